@@ -1,0 +1,16 @@
+# Warning and sanitizer flags for our own targets (third-party code is untouched).
+add_library(glx_warnings INTERFACE)
+target_compile_options(glx_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
+  target_compile_options(glx_warnings INTERFACE -Werror)
+endif()
+
+if(GLX_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(GLX_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT GLX_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "GLX_SANITIZE must be empty, 'address' or 'thread'")
+endif()

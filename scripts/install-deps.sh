@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# Idempotent: only missing packages are installed; runs as root or through sudo.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # Qt
+  qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev
+  qt6-webengine-dev qt6-webengine-dev-tools
+  qt6-multimedia-dev libqt6multimedia6 qml6-module-qtmultimedia
+  qt6-qpa-plugins libgl-dev
+  # core
+  libsodium-dev
+  # capture
+  libx11-dev libxext-dev xvfb x11-utils xdotool openbox
+  # recognition
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
+  libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng
+  # voice
+  libcurl4-openssl-dev libsndfile1-dev libsoundtouch-dev
+  libespeak-ng-dev espeak-ng-data
+  pulseaudio pulseaudio-utils sox libsox-fmt-mp3 lame
+  # server
+  libsqlite3-dev libcpp-httplib-dev
+  # fonts for rendering Cyrillic test frames
+  fonts-dejavu-core fonts-liberation
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
