@@ -1,0 +1,176 @@
+#include "core/dictionary.h"
+
+#include "core/text_replace.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace glx::core {
+
+namespace {
+
+enum class PatternKind { Anywhere, WordStart, WordEnd, WholeWord };
+
+struct Entry {
+    PatternKind kind;
+    QString word;
+    QString replacement;
+};
+
+// False for entries the pass skips: no "^^", or an empty pattern.
+bool parseEntry(const QString& line, Entry& out) {
+    const qsizetype sep = line.indexOf(QLatin1String("^^"));
+    if (sep <= 0) return false;
+    const QString pattern = line.left(sep);
+    out.replacement = line.mid(sep + 2);
+    const bool head = pattern.startsWith('*');
+    const bool tail = pattern.endsWith('*');
+    if (head && tail) {
+        // A lone "*" is both; it leaves an empty word, which matches nothing.
+        out.kind = PatternKind::Anywhere;
+        out.word = pattern.size() >= 2 ? pattern.mid(1, pattern.size() - 2) : QString();
+    } else if (tail) {
+        out.kind = PatternKind::WordStart;
+        out.word = pattern.left(pattern.size() - 1);
+    } else if (head) {
+        out.kind = PatternKind::WordEnd;
+        out.word = pattern.mid(1);
+    } else {
+        out.kind = PatternKind::WholeWord;
+        out.word = pattern;
+    }
+    return true;
+}
+
+// Calls `pass(needle, replacement)` for every replace-all pass of one entry,
+// in the order the pass defines.
+template <typename Pass>
+void forEachPass(const Entry& e, Pass&& pass) {
+    const QStringList& left = dictionaryLeftDelimiters();
+    const QStringList& right = dictionaryRightDelimiters();
+    switch (e.kind) {
+    case PatternKind::Anywhere:
+        pass(e.word, e.replacement);
+        break;
+    case PatternKind::WordStart:
+        for (const QString& l : left) pass(l + e.word, l + e.replacement);
+        break;
+    case PatternKind::WordEnd:
+        for (const QString& r : right) pass(e.word + r, e.replacement + r);
+        break;
+    case PatternKind::WholeWord:
+        for (const QString& l : left)
+            for (const QString& r : right) pass(l + e.word + r, l + e.replacement + r);
+        break;
+    }
+}
+
+// The line together with its upper-case form. While upper-casing keeps every
+// length (true for Cyrillic and Latin text), a replace-all pass of
+// textReplace() changes the line exactly when the upper-cased needle occurs
+// in the upper-cased line, so passes that cannot match are skipped with one
+// search and no copy. Lines where lengths differ ("ß" -> "SS") take the
+// literal route.
+class CasedLine {
+public:
+    explicit CasedLine(QString text) { set(std::move(text)); }
+
+    const QString& text() const { return m_text; }
+
+    // False only when the upper-cased `word` surely does not occur.
+    bool mayContain(const QString& word) const {
+        if (!m_sameLength) return true;
+        const QString upper = word.toUpper();
+        return upper.size() != word.size() || m_upper.contains(upper);
+    }
+
+    void replaceAll(const QString& needle, const QString& replacement) {
+        if (m_sameLength) {
+            const QString upper = needle.toUpper();
+            if (upper.size() == needle.size() && !m_upper.contains(upper)) return;
+        }
+        QString next = textReplace(m_text, needle, replacement, true, true);
+        if (next != m_text) set(std::move(next));
+    }
+
+private:
+    void set(QString text) {
+        m_text = std::move(text);
+        m_upper = m_text.toUpper();
+        m_sameLength = m_upper.size() == m_text.size();
+    }
+
+    QString m_text;
+    QString m_upper;
+    bool m_sameLength = true;
+};
+
+} // namespace
+
+const QStringList& dictionaryLeftDelimiters() {
+    static const QStringList kLeft = {"\r", "\n", " ", "("};
+    return kLeft;
+}
+
+const QStringList& dictionaryRightDelimiters() {
+    static const QStringList kRight = {"~", "!", "@", "#", "$", "%",  "^", "&", "*", "(", ")", "_",
+                                       "+", "|", "`", "-", "=", "\\", "/", "\"", "№", ";", ":", "?",
+                                       "[", "]", "{", "}", "<", ">", ".", ",", " ", "\r"};
+    return kRight;
+}
+
+QString dictionaryPass(const QString& text, const QStringList& entries, const std::function<void()>& pump) {
+    CasedLine line(QLatin1Char(' ') + text + QLatin1Char(' '));
+    Entry e;
+    for (const QString& raw : entries) {
+        if (pump) pump();
+        if (!parseEntry(raw, e) || e.word.isEmpty()) continue;
+        if (!line.mayContain(e.word)) continue;
+        forEachPass(e, [&](const QString& needle, const QString& replacement) { line.replaceAll(needle, replacement); });
+    }
+    return line.text();
+}
+
+QString dictionaryPassPlain(const QString& text, const QStringList& entries) {
+    QString line = QLatin1Char(' ') + text + QLatin1Char(' ');
+    Entry e;
+    for (const QString& raw : entries) {
+        if (!parseEntry(raw, e)) continue;
+        forEachPass(e, [&](const QString& needle, const QString& replacement) {
+            line = textReplace(line, needle, replacement, true, true);
+        });
+    }
+    return line;
+}
+
+QStringList splitDictionaryText(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != '\r' && c != '\n') continue;
+        lines << text.mid(start, i - start);
+        if (c == '\r' && i + 1 < n && text.at(i + 1) == '\n') ++i;
+        start = i + 1;
+    }
+    // A final line break ends the last entry rather than opening an empty one.
+    if (start < n) lines << text.mid(start);
+    return lines;
+}
+
+bool loadDictionary(QStringList& entries, const QString& path, QString* error) {
+    entries.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("Не удаётся открыть файл \"%1\": %2").arg(path, f.errorString());
+        return false;
+    }
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decode(f.readAll());
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    entries = splitDictionaryText(text);
+    return true;
+}
+
+} // namespace glx::core
