@@ -1,8 +1,8 @@
 #include "core/dictionary.h"
 
+#include "core/text_file.h"
 #include "core/text_replace.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 namespace glx::core {
@@ -143,33 +143,14 @@ QString dictionaryPassPlain(const QString& text, const QStringList& entries) {
     return line;
 }
 
-QStringList splitDictionaryText(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c != '\r' && c != '\n') continue;
-        lines << text.mid(start, i - start);
-        if (c == '\r' && i + 1 < n && text.at(i + 1) == '\n') ++i;
-        start = i + 1;
-    }
-    // A final line break ends the last entry rather than opening an empty one.
-    if (start < n) lines << text.mid(start);
-    return lines;
-}
-
 bool loadDictionary(QStringList& entries, const QString& path, QString* error) {
     entries.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("Не удаётся открыть файл \"%1\": %2").arg(path, f.errorString());
-        return false;
-    }
+    QByteArray bytes;
+    if (!readFileBytes(path, bytes, error)) return false;
     QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decode(f.readAll());
+    QString text = decode(bytes);
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    entries = splitDictionaryText(text);
+    entries = splitLines(text);
     return true;
 }
 

@@ -33,7 +33,4 @@ const QStringList& dictionaryRightDelimiters();
 // a message naming the file) when the file cannot be opened.
 bool loadDictionary(QStringList& entries, const QString& path, QString* error = nullptr);
 
-// Splits dictionary text into entries as loadDictionary() does.
-QStringList splitDictionaryText(const QString& text);
-
 } // namespace glx::core
