@@ -16,17 +16,19 @@ QString textReplace(const QString& text, const QString& pattern, const QString& 
     const QString& n = sameLength ? needle : pattern;
 
     QString out;
+    bool matched = false;
     qsizetype from = 0;
     while (true) {
         const qsizetype at = h.indexOf(n, from, cs);
         if (at < 0) break;
-        if (out.isNull()) out.reserve(text.size() + replacement.size());
+        if (!matched) out.reserve(text.size() + replacement.size());
+        matched = true;
         out.append(QStringView(text).mid(from, at - from));
         out.append(replacement);
         from = at + n.size();
         if (!replaceAll) break;
     }
-    if (out.isNull()) return text;
+    if (!matched) return text;
     out.append(QStringView(text).mid(from));
     return out;
 }
