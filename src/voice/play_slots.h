@@ -87,10 +87,10 @@ private:
 
 // The 1000 play slots with the download list and the play list.
 //
-// Ownership: one PlaySlots object per program, created by the owner of the
-// voice pipeline (the main window in murmurix, the front end in the CLI,
-// the fixture in tests) before the workers start and destroyed after they
-// were joined. Workers hold a reference only.
+// Ownership: one PlaySlots object per program, held by the VoicePipeline
+// (voice/voice_pipeline.h) that the main window creates (the front end in
+// the CLI, the fixture in tests) before the workers start and destroys
+// after they were joined. Workers hold a reference only.
 //
 // Threads: queueing, stop and clear and the release after playback run on
 // the UI thread; the workers read a slot only while they hold its number.
