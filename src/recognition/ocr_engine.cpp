@@ -1,0 +1,135 @@
+#include "recognition/ocr_engine.h"
+
+#include <opencv2/imgproc.hpp>
+#include <tesseract/capi.h>
+
+#include <array>
+
+namespace glx::recognition {
+namespace {
+
+// Page layout as the end of a recognition reports it; zeros until the engine
+// has read a layout, which is what a failed or empty recognition shows.
+struct PageLayout {
+    int orientation = 0;
+    int writingDirection = 0;
+    int meanConfidence = 0;
+};
+
+QString orientationName(int value) {
+    static const std::array<const char*, 4> kNames = {"Up", "Right", "Down", "Left"};
+    return value >= 0 && value < int(kNames.size()) ? QString::fromLatin1(kNames[size_t(value)]) : QString();
+}
+
+QString writingDirectionName(int value) {
+    static const std::array<const char*, 3> kNames = {"LTR", "RTL", "TTB"};
+    return value >= 0 && value < int(kNames.size()) ? QString::fromLatin1(kNames[size_t(value)]) : QString();
+}
+
+void fillLayoutTexts(OcrResult& result, const PageLayout& layout) {
+    result.confidence = layout.meanConfidence;
+    result.confidenceText = QString::number(layout.meanConfidence);
+    result.meanWordConfText = result.confidenceText;
+    result.orientationText = QStringLiteral("Ориентация: ") + orientationName(layout.orientation);
+    result.writingDirectionText = QStringLiteral("Направление письма: ") + writingDirectionName(layout.writingDirection);
+}
+
+// Called by the engine on the thread that runs the recognition.
+bool cancelRequested(void* cancelThis, int /*words*/) {
+    const auto* flag = static_cast<const std::atomic_bool*>(cancelThis);
+    return flag != nullptr && flag->load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+cv::Mat toGreyMask(const cv::Mat& image) {
+    if (image.empty() || image.depth() != CV_8U) return {};
+    cv::Mat grey;
+    switch (image.channels()) {
+    case 1:
+        // A copy, so the caller may reuse its image while the engine works.
+        grey = image.clone();
+        break;
+    case 3:
+        cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+        break;
+    case 4:
+        cv::cvtColor(image, grey, cv::COLOR_BGRA2GRAY);
+        break;
+    default:
+        return {};
+    }
+    return grey;
+}
+
+QStringList splitRecognisedText(const QString& text) {
+    if (text.isEmpty()) return {};
+    QString body = text;
+    body.remove(QLatin1Char('\r'));
+    if (body.endsWith(QLatin1Char('\n'))) body.chop(1);
+    return body.toLower().split(QLatin1Char('\n'));
+}
+
+TessEngine::TessEngine() : m_api(TessBaseAPICreate()) {}
+
+TessEngine::~TessEngine() {
+    if (m_api == nullptr) return;
+    TessBaseAPIEnd(m_api);
+    TessBaseAPIDelete(m_api);
+}
+
+bool TessEngine::init(const QString& dataFolder, const QString& language) {
+    if (m_api == nullptr || language.isEmpty()) return false;
+    const QByteArray path = dataFolder.toUtf8();
+    const QByteArray lang = language.toUtf8();
+    m_initialised = TessBaseAPIInit2(m_api, path.isEmpty() ? nullptr : path.constData(), lang.constData(),
+                                     tesseract::OEM_DEFAULT) == 0;
+    return m_initialised;
+}
+
+OcrResult TessEngine::recognise(const cv::Mat& greyMask, const std::atomic_bool* cancel) {
+    OcrResult result;
+    PageLayout layout;
+    if (!m_initialised || greyMask.empty() || greyMask.type() != CV_8UC1) {
+        fillLayoutTexts(result, layout);
+        return result;
+    }
+
+    // The engine copies the pixels into its own image here.
+    TessBaseAPISetImage(m_api, greyMask.data, greyMask.cols, greyMask.rows, 1, int(greyMask.step[0]));
+
+    ETEXT_DESC* monitor = TessMonitorCreate();
+    TessMonitorSetCancelFunc(monitor, &cancelRequested);
+    TessMonitorSetCancelThis(monitor, const_cast<std::atomic_bool*>(cancel));
+    const bool ok = TessBaseAPIRecognize(m_api, monitor) == 0;
+    TessMonitorDelete(monitor);
+
+    if (ok) {
+        result.status = OcrStatus::Recognised;
+        if (char* utf8 = TessBaseAPIGetUTF8Text(m_api)) {
+            result.lines = splitRecognisedText(QString::fromUtf8(utf8));
+            TessDeleteText(utf8);
+        }
+        if (TessResultIterator* it = TessBaseAPIGetIterator(m_api)) {
+            TessOrientation orientation = tesseract::ORIENTATION_PAGE_UP;
+            TessWritingDirection direction = tesseract::WRITING_DIRECTION_LEFT_TO_RIGHT;
+            TessTextlineOrder order = tesseract::TEXTLINE_ORDER_TOP_TO_BOTTOM;
+            float deskewAngle = 0.0F;
+            TessPageIteratorOrientation(TessResultIteratorGetPageIterator(it), &orientation, &direction, &order,
+                                        &deskewAngle);
+            layout.orientation = int(orientation);
+            layout.writingDirection = int(direction);
+            TessResultIteratorDelete(it);
+        }
+        layout.meanConfidence = TessBaseAPIMeanTextConf(m_api);
+    }
+    fillLayoutTexts(result, layout);
+
+    // Forget the image, its results and whatever the engine learnt from it,
+    // keeping only the language data.
+    TessBaseAPIClear(m_api);
+    TessBaseAPIClearAdaptiveClassifier(m_api);
+    return result;
+}
+
+} // namespace glx::recognition
