@@ -69,26 +69,25 @@ void forEachPass(const Entry& e, Pass&& pass) {
 // length (true for Cyrillic and Latin text), a replace-all pass of
 // textReplace() changes the line exactly when the upper-cased needle occurs
 // in the upper-cased line, so passes that cannot match are skipped with one
-// search and no copy. Lines where lengths differ ("ß" -> "SS") take the
-// literal route.
+// search and no copy. Lines where lengths differ ("ß" -> "SS") take every
+// pass literally.
 class CasedLine {
 public:
     explicit CasedLine(QString text) { set(std::move(text)); }
 
     const QString& text() const { return m_text; }
+    // True while the upper-cased line can stand in for the line.
+    bool comparable() const { return m_sameLength; }
+    bool upperContains(const QString& upperNeedle) const { return m_upper.contains(upperNeedle); }
 
-    // False only when the upper-cased `word` surely does not occur.
-    bool mayContain(const QString& word) const {
-        if (!m_sameLength) return true;
-        const QString upper = word.toUpper();
-        return upper.size() != word.size() || m_upper.contains(upper);
+    // One replace-all pass; `upperNeedle` is upper(needle), built by the
+    // caller from the entry's upper-cased word.
+    void pass(const QString& upperNeedle, const QString& needle, const QString& replacement) {
+        if (m_sameLength && !m_upper.contains(upperNeedle)) return;
+        literal(needle, replacement);
     }
 
-    void replaceAll(const QString& needle, const QString& replacement) {
-        if (m_sameLength) {
-            const QString upper = needle.toUpper();
-            if (upper.size() == needle.size() && !m_upper.contains(upper)) return;
-        }
+    void literal(const QString& needle, const QString& replacement) {
         QString next = textReplace(m_text, needle, replacement, true, true);
         if (next != m_text) set(std::move(next));
     }
@@ -104,6 +103,45 @@ private:
     QString m_upper;
     bool m_sameLength = true;
 };
+
+// The passes of one entry over `line`, skipping those that cannot match.
+// Delimiters are their own upper case, so upper(L + word + R) is
+// L + upper(word) + R and a pass needs L + upper(word) in the line.
+void applyEntry(CasedLine& line, const Entry& e) {
+    const QString upperWord = e.word.toUpper();
+    if (upperWord.size() != e.word.size()) {
+        forEachPass(e, [&](const QString& needle, const QString& replacement) { line.literal(needle, replacement); });
+        return;
+    }
+    if (line.comparable() && !line.upperContains(upperWord)) return;
+    const QStringList& left = dictionaryLeftDelimiters();
+    const QStringList& right = dictionaryRightDelimiters();
+    switch (e.kind) {
+    case PatternKind::Anywhere:
+        line.pass(upperWord, e.word, e.replacement);
+        break;
+    case PatternKind::WordStart:
+        for (const QString& l : left) line.pass(l + upperWord, l + e.word, l + e.replacement);
+        break;
+    case PatternKind::WordEnd:
+        for (const QString& r : right) {
+            const QString upperNeedle = upperWord + r;
+            if (line.comparable() && !line.upperContains(upperNeedle)) continue;
+            line.literal(e.word + r, e.replacement + r);
+        }
+        break;
+    case PatternKind::WholeWord:
+        for (const QString& l : left) {
+            const QString upperHead = l + upperWord;
+            if (line.comparable() && !line.upperContains(upperHead)) continue;
+            for (const QString& r : right) {
+                if (line.comparable() && !line.upperContains(upperHead + r)) continue;
+                line.literal(l + e.word + r, l + e.replacement + r);
+            }
+        }
+        break;
+    }
+}
 
 } // namespace
 
@@ -125,8 +163,7 @@ QString dictionaryPass(const QString& text, const QStringList& entries, const st
     for (const QString& raw : entries) {
         if (pump) pump();
         if (!parseEntry(raw, e) || e.word.isEmpty()) continue;
-        if (!line.mayContain(e.word)) continue;
-        forEachPass(e, [&](const QString& needle, const QString& replacement) { line.replaceAll(needle, replacement); });
+        applyEntry(line, e);
     }
     return line.text();
 }
