@@ -27,10 +27,11 @@ target_include_directories(glx_espeak SYSTEM INTERFACE ${ESPEAK_INCLUDE_DIR})
 target_link_libraries(glx_espeak INTERFACE ${ESPEAK_LIB})
 add_library(Espeak::espeak ALIAS glx_espeak)
 
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# Debian builds cpp-httplib as a shared library with TLS and compression on;
+# the header must see the same CPPHTTPLIB_* switches as the library did.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(glx_httplib INTERFACE)
-target_include_directories(glx_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(glx_httplib INTERFACE Threads::Threads)
+target_link_libraries(glx_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 add_library(Httplib::httplib ALIAS glx_httplib)
 
 if(GLX_BUILD_TESTS)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "server/voice_profiles.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace glx::server {
+
+struct Pcm {
+    std::vector<std::int16_t> samples; // mono
+    int sampleRate = 0;
+};
+
+// espeak-ng's library keeps one global engine that is not thread-safe: this
+// process-wide object initialises it once and runs one synthesis at a time
+// under its mutex, while the HTTP server serves requests concurrently.
+class EspeakSynth {
+public:
+    static EspeakSynth& instance();
+
+    // Synthesises UTF-8 `text` with `profile`. False when the engine could
+    // not be initialised or the voice not set.
+    bool synthesize(const std::string& text, const VoiceProfile& profile, Pcm& out);
+    bool available();
+
+private:
+    EspeakSynth() = default;
+    bool initLocked();
+
+    std::mutex m_mutex;
+    bool m_tried = false;
+    int m_sampleRate = 0;
+};
+
+// A RIFF/WAVE file of 16-bit mono PCM.
+std::string makeWav(const Pcm& pcm);
+
+} // namespace glx::server

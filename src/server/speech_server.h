@@ -1,0 +1,42 @@
+#pragma once
+
+#include "server/speech_service.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace glx::server {
+
+inline constexpr const char* kSpeechPath = "/server/yandex_speech_3.php";
+
+// The bundled server: cpp-httplib serving the speech endpoint. Requests
+// are served concurrently by the library's thread pool.
+class SpeechServer {
+public:
+    explicit SpeechServer(SpeechService::TokenCheck check = {});
+    ~SpeechServer();
+    SpeechServer(const SpeechServer&) = delete;
+    SpeechServer& operator=(const SpeechServer&) = delete;
+
+    // Binds host:port (port 0: any free port). False when binding failed.
+    bool bind(const std::string& host, int port);
+    int port() const { return m_port; }
+    // Serves until stop(); blocks the calling thread.
+    bool listen();
+    // bind() then serve on an own thread.
+    bool start(const std::string& host, int port);
+    void stop();
+
+private:
+    std::unique_ptr<httplib::Server> m_http;
+    SpeechService m_service;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+} // namespace glx::server
