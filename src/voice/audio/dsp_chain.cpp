@@ -1,0 +1,160 @@
+#include "voice/audio/dsp_chain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace glx::voice::audio {
+
+namespace {
+
+constexpr int kFeedFrames = 512;
+// Silence fed after the input to push SoundTouch's latency out; its latency
+// stays well under this even at half tempo.
+constexpr int kMaxFlushChunks = 128;
+
+void configureForSpeech(soundtouch::SoundTouch& st) {
+    st.setSetting(SETTING_USE_AA_FILTER, 1);
+    st.setSetting(SETTING_SEQUENCE_MS, 40);
+    st.setSetting(SETTING_SEEKWINDOW_MS, 15);
+    st.setSetting(SETTING_OVERLAP_MS, 8);
+}
+
+} // namespace
+
+DspChain::DspChain()
+    : m_scratch(static_cast<std::size_t>(kMaxBlockFrames) * kOutputChannels),
+      m_silence(static_cast<std::size_t>(kFeedFrames) * kOutputChannels, 0.0f) {
+    for (std::size_t i = 0; i < m_bands.size(); ++i) m_bands[i].configure(kOutputRateHz, kEqCentresHz[i], kEqBandwidthOct);
+    configureForSpeech(m_st);
+
+    // Grow SoundTouch's internal buffers once, at the extremes of tempo and
+    // pitch and for a low source rate, so playing later only reuses them.
+    for (int channels : {1, 2}) {
+        m_st.setChannels(static_cast<uint>(channels));
+        for (int rate : {8000, 22050, 48000}) {
+            m_st.setSampleRate(static_cast<uint>(rate));
+            m_st.setRate(static_cast<double>(rate) / kOutputRateHz);
+            for (double tempo : {-50.0, 50.0}) {
+                for (double pitch : {-10.0, 10.0}) {
+                    m_st.setTempoChange(tempo);
+                    m_st.setPitchSemiTones(pitch);
+                    for (int i = 0; i < 16; ++i) m_st.putSamples(m_silence.data(), kFeedFrames);
+                    while (m_st.receiveSamples(m_scratch.data(), kMaxBlockFrames / 2) > 0) {}
+                }
+            }
+        }
+        m_st.clear();
+    }
+}
+
+void DspChain::load(DecodedAudio audio) {
+    m_src = std::move(audio);
+    const int channels = std::clamp(m_src.channels, 1, 2);
+    m_st.clear();
+    m_st.setChannels(static_cast<uint>(channels));
+    m_st.setSampleRate(static_cast<uint>(m_src.sampleRate > 0 ? m_src.sampleRate : kOutputRateHz));
+    m_rateRatio = m_src.sampleRate > 0 ? static_cast<double>(m_src.sampleRate) / kOutputRateHz : 1.0;
+    m_st.setRate(m_rateRatio);
+    m_tempoPercent = 0;
+    m_pitchSemitones = 0;
+    m_st.setTempoChange(0.0);
+    m_st.setPitchSemiTones(0);
+    m_volume = -1.0f; // first block takes the control value without a ramp
+    for (auto& b : m_bands) {
+        b.setGain(0.0);
+        b.reset();
+    }
+    m_inFrame = 0;
+    m_expectedOut = 0.0;
+    m_produced = 0;
+    m_flushChunks = 0;
+    m_inputDone = m_src.empty();
+    m_ended = m_src.empty();
+}
+
+void DspChain::unload() {
+    m_src = DecodedAudio{};
+    m_st.clear();
+    m_inputDone = true;
+    m_ended = true;
+}
+
+void DspChain::applyControls(const ChannelControls& c) {
+    const int tempo = std::clamp(c.tempoPercent.load(std::memory_order_relaxed), -50, 50);
+    if (tempo != m_tempoPercent) {
+        m_tempoPercent = tempo;
+        m_st.setTempoChange(tempo);
+    }
+    const int pitch = std::clamp(c.pitchSemitones.load(std::memory_order_relaxed), -10, 10);
+    if (pitch != m_pitchSemitones) {
+        m_pitchSemitones = pitch;
+        m_st.setPitchSemiTones(pitch);
+    }
+    for (std::size_t i = 0; i < m_bands.size(); ++i)
+        m_bands[i].setGain(std::clamp(c.gainDb[i].load(std::memory_order_relaxed), -10, 10));
+}
+
+void DspChain::finishBlock(float* out, int frames) {
+    const int channels = m_src.channels == 2 ? 2 : 1;
+    for (auto& b : m_bands) b.process(m_scratch.data(), frames, channels);
+    // Volume moves linearly across the block, so a slider step does not click.
+    const float target = m_volume;
+    const float start = m_rampFrom;
+    const float step = (target - start) / static_cast<float>(frames);
+    const float* s = m_scratch.data();
+    for (int i = 0; i < frames; ++i) {
+        const float g = start + step * static_cast<float>(i + 1);
+        if (channels == 2) {
+            out[2 * i] = s[2 * i] * g;
+            out[2 * i + 1] = s[2 * i + 1] * g;
+        } else {
+            out[2 * i] = out[2 * i + 1] = s[i] * g;
+        }
+    }
+    m_rampFrom = target;
+}
+
+int DspChain::render(float* out, int frames, const ChannelControls& controls) {
+    if (m_ended || frames <= 0) return 0;
+    applyControls(controls);
+    const float volume = std::clamp(controls.volume.load(std::memory_order_relaxed), 0.0f, 1.0f);
+    if (m_volume < 0.0f) m_rampFrom = volume;
+    m_volume = volume;
+
+    const int channels = m_src.channels == 2 ? 2 : 1;
+    const long long totalIn = m_src.frames();
+    int written = 0;
+    while (written < frames) {
+        const long long target = std::llround(m_expectedOut);
+        if (m_inputDone && m_produced >= target) {
+            m_ended = true;
+            break;
+        }
+        const int avail = static_cast<int>(m_st.numSamples());
+        if (avail > 0) {
+            long long want = std::min({frames - written, kMaxBlockFrames, avail});
+            if (m_inputDone) want = std::min(want, target - m_produced);
+            const int got = static_cast<int>(m_st.receiveSamples(m_scratch.data(), static_cast<uint>(want)));
+            if (got <= 0) break;
+            m_produced += got;
+            finishBlock(out + static_cast<std::ptrdiff_t>(written) * kOutputChannels, got);
+            written += got;
+            continue;
+        }
+        if (!m_inputDone) {
+            const int chunk = static_cast<int>(std::min<long long>(kFeedFrames, totalIn - m_inFrame));
+            m_expectedOut += chunk * m_st.getInputOutputSampleRatio();
+            m_st.putSamples(m_src.samples.data() + m_inFrame * channels, static_cast<uint>(chunk));
+            m_inFrame += chunk;
+            m_inputDone = m_inFrame >= totalIn;
+        } else if (m_flushChunks++ < kMaxFlushChunks) {
+            m_st.putSamples(m_silence.data(), kFeedFrames);
+        } else {
+            m_ended = true;
+            break;
+        }
+    }
+    return written;
+}
+
+} // namespace glx::voice::audio
