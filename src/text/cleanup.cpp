@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <iterator>
+#include <vector>
 
 namespace glx::text {
 
@@ -15,15 +16,28 @@ struct Replacement {
     const char16_t* to;
 };
 
-QString applyAll(QString text, const Replacement* begin, const Replacement* end) {
+// A table's texts as QStrings, converted once: the cleanup runs every cycle.
+struct Prepared {
+    QString from;
+    QString to;
+};
+using PreparedTable = std::vector<Prepared>;
+
+PreparedTable prepare(const Replacement* begin, const Replacement* end) {
+    PreparedTable out;
     for (const Replacement* r = begin; r != end; ++r)
-        text = glx::core::textReplace(text, QString::fromUtf16(r->from), QString::fromUtf16(r->to), true, false);
-    return text;
+        out.push_back({QString::fromUtf16(r->from), QString::fromUtf16(r->to)});
+    return out;
 }
 
-template <std::size_t N>
-QString applyAll(const QString& text, const Replacement (&table)[N]) {
-    return applyAll(text, table, table + N);
+template <std::size_t N> PreparedTable prepare(const Replacement (&table)[N]) {
+    return prepare(table, table + N);
+}
+
+QString applyAll(QString text, const PreparedTable& table) {
+    for (const Prepared& r : table)
+        text = glx::core::textReplace(text, r.from, r.to, true, false);
+    return text;
 }
 
 // OCR cleanup, steps 1 to 6 in their order. kStep4Guillemet marks the one
@@ -84,76 +98,62 @@ static_assert(std::size(kOcrSigns) == 42);
 
 // OCR cleanup, step 7: OCR drops the blank after the conjunction "а".
 constexpr Replacement kWordRepairs[] = {
-    {u" \u0430\u0442\u044B ", u" \u0430 \u0442\u044B "},                         // " аты " -> " а ты "
-    {u" \u0430\u0432\u044B ", u" \u0430 \u0432\u044B "},                         // " авы " -> " а вы "
-    {u" \u0430\u043E\u043D\u0438 ", u" \u0430 \u043E\u043D\u0438 "},             // " аони " -> " а они "
-    {u" \u0430\u043E\u043D ", u" \u0430 \u043E\u043D "},                         // " аон " -> " а он "
-    {u" \u0430\u0438\u0445 ", u" \u0430 \u0438\u0445 "},                         // " аих " -> " а их "
-    {u" \u0430\u0435\u0439 ", u" \u0430 \u0435\u0439 "},                         // " аей " -> " а ей "
-    {u" \u0430\u0435\u043C\u0443 ", u" \u0430 \u0435\u043C\u0443 "},             // " аему " -> " а ему "
-    {u"\u044F\u0431\u044B ", u"\u044F \u0431\u044B "},                           // "ябы " -> "я бы "
+    {u" \u0430\u0442\u044B ", u" \u0430 \u0442\u044B "},             // " аты " -> " а ты "
+    {u" \u0430\u0432\u044B ", u" \u0430 \u0432\u044B "},             // " авы " -> " а вы "
+    {u" \u0430\u043E\u043D\u0438 ", u" \u0430 \u043E\u043D\u0438 "}, // " аони " -> " а они "
+    {u" \u0430\u043E\u043D ", u" \u0430 \u043E\u043D "},             // " аон " -> " а он "
+    {u" \u0430\u0438\u0445 ", u" \u0430 \u0438\u0445 "},             // " аих " -> " а их "
+    {u" \u0430\u0435\u0439 ", u" \u0430 \u0435\u0439 "},             // " аей " -> " а ей "
+    {u" \u0430\u0435\u043C\u0443 ", u" \u0430 \u0435\u043C\u0443 "}, // " аему " -> " а ему "
+    {u"\u044F\u0431\u044B ", u"\u044F \u0431\u044B "},               // "ябы " -> "я бы "
 };
 
 constexpr const char16_t* kNameSigns[] = {
-    u"\u0301", u"/", u"\\", u"|", u"+", u"=", u">", u"<", u")", u"(", u"]", u"[", u"\u201D", u"~", u"@",
-    u"\"", u"&", u"^", u"*", u"%", u"\u2116", u"\u00AE", u"\u2122", u"\u00BB", u"\n", u"\r", u"\u2019",
-    u"\u2018", u"\u2039", u"\u00A9", u"{", u"}", u"\u201C", u"#", u"\u201E", u"\u00B0", u"`", u"_", u"$",
-    u"\u203A", u"'", u".", u",", u"?", u"!",
+    u"\u0301", u"/",      u"\\",     u"|",      u"+",      u"=",      u">",  u"<",      u")",
+    u"(",      u"]",      u"[",      u"\u201D", u"~",      u"@",      u"\"", u"&",      u"^",
+    u"*",      u"%",      u"\u2116", u"\u00AE", u"\u2122", u"\u00BB", u"\n", u"\r",     u"\u2019",
+    u"\u2018", u"\u2039", u"\u00A9", u"{",      u"}",      u"\u201C", u"#",  u"\u201E", u"\u00B0",
+    u"`",      u"_",      u"$",      u"\u203A", u"'",      u".",      u",",  u"?",      u"!",
 };
 static_assert(std::size(kNameSigns) == 45);
 
 constexpr Replacement kHogwartsSigns[] = {
-    {u";", u":"},
-    {u"\u0301", u""},
-    {u"/", u""},
-    {u"\\", u""},
-    {u"|", u""},
-    {u"+", u""},
-    {u"=", u""},
-    {u">", u""},
-    {u"<", u""},
-    {u"]", u""},
-    {u"[", u""},
-    {u"\u201D", u""},
-    {u"\u201C", u""},
-    {u"\u201E", u""},
-    {u"~", u""},
-    {u"\"", u""},
-    {u"&", u""},
-    {u"^", u""},
-    {u"*", u""},
-    {u"%", u""},
-    {u"\u2116", u""},
-    {u"\u00AE", u""},
-    {u"\u2122", u""},
-    {u"\u00BB", u""},
-    {u"\u2019", u""},
-    {u"\u2018", u""},
-    {u"\u2039", u""},
-    {u"\u00A9", u""},
-    {u"#", u""},
-    {u"\u00B0", u""},
-    {u"`", u""},
-    {u"_", u""},
-    {u"$", u""},
-    {u"\u203A", u""},
-    {u"'", u""},
-    {u"...", u"."},
-    {u"..", u"."},
-    {u"{", u"("},
-    {u"}", u")"},
+    {u";", u":"},     {u"\u0301", u""}, {u"/", u""},      {u"\\", u""},     {u"|", u""},
+    {u"+", u""},      {u"=", u""},      {u">", u""},      {u"<", u""},      {u"]", u""},
+    {u"[", u""},      {u"\u201D", u""}, {u"\u201C", u""}, {u"\u201E", u""}, {u"~", u""},
+    {u"\"", u""},     {u"&", u""},      {u"^", u""},      {u"*", u""},      {u"%", u""},
+    {u"\u2116", u""}, {u"\u00AE", u""}, {u"\u2122", u""}, {u"\u00BB", u""}, {u"\u2019", u""},
+    {u"\u2018", u""}, {u"\u2039", u""}, {u"\u00A9", u""}, {u"#", u""},      {u"\u00B0", u""},
+    {u"`", u""},      {u"_", u""},      {u"$", u""},      {u"\u203A", u""}, {u"'", u""},
+    {u"...", u"."},   {u"..", u"."},    {u"{", u"("},     {u"}", u")"},
 };
 static_assert(std::size(kHogwartsSigns) == 39);
+
+// Function-local statics: initialised once, thread-safe, after the tables.
+const PreparedTable& ocrSigns() {
+    static const PreparedTable table = prepare(kOcrSigns);
+    return table;
+}
+
+const PreparedTable& nameSignsTable() {
+    // The OCR signs without "«".
+    static const PreparedTable table = [] {
+        PreparedTable t = prepare(kOcrSigns);
+        t.erase(t.begin() + kStep4Guillemet);
+        return t;
+    }();
+    return table;
+}
 
 } // namespace
 
 QString ocrCleanup(const QString& text) {
-    return applyAll(applyAll(text, kOcrSigns), kWordRepairs);
+    static const PreparedTable repairs = prepare(kWordRepairs);
+    return applyAll(applyAll(text, ocrSigns()), repairs);
 }
 
 QString nameCleanup(const QString& text) {
-    QString out = applyAll(text, kOcrSigns, kOcrSigns + kStep4Guillemet);
-    out = applyAll(out, kOcrSigns + kStep4Guillemet + 1, std::end(kOcrSigns));
+    const QString out = applyAll(text, nameSignsTable());
     return glx::core::textReplace(out, QStringLiteral(" "), QString(), true, false);
 }
 
@@ -161,7 +161,8 @@ const QStringList& nameSigns() {
     static const QStringList signs = [] {
         QStringList list;
         list.reserve(static_cast<qsizetype>(std::size(kNameSigns)));
-        for (const char16_t* sign : kNameSigns) list.append(QString::fromUtf16(sign));
+        for (const char16_t* sign : kNameSigns)
+            list.append(QString::fromUtf16(sign));
         return list;
     }();
     return signs;
@@ -173,12 +174,14 @@ QString elexNameCleanup(const QString& text) {
 
 QString removeTexts(const QString& text, const QStringList& removed) {
     QString out = text;
-    for (const QString& r : removed) out = glx::core::textReplace(out, r, QString(), true, false);
+    for (const QString& r : removed)
+        out = glx::core::textReplace(out, r, QString(), true, false);
     return out;
 }
 
 QString hogwartsCleanup(const QString& text) {
-    return applyAll(text, kHogwartsSigns);
+    static const PreparedTable table = prepare(kHogwartsSigns);
+    return applyAll(text, table);
 }
 
 QString removeBrackets(const QString& text) {

@@ -87,7 +87,8 @@ int editDistance(const QString& a, const QString& b) {
     const QString& colText = a.size() <= b.size() ? b : a;
     const qsizetype n = rowText.size();
     std::vector<int> row(static_cast<std::size_t>(n + 1));
-    for (qsizetype j = 0; j <= n; ++j) row[static_cast<std::size_t>(j)] = static_cast<int>(j);
+    for (qsizetype j = 0; j <= n; ++j)
+        row[static_cast<std::size_t>(j)] = static_cast<int>(j);
 
     const char16_t* r = reinterpret_cast<const char16_t*>(rowText.utf16());
     for (qsizetype i = 1; i <= colText.size(); ++i) {

@@ -25,7 +25,7 @@ TEST(OcrCleanup, RemovesDebrisAndRepairsWords) {
         {"ябы ушёл", "я бы ушёл"},
         {"«ну» (да) [нет] |", "ну да нет "},
         {"(@)", "с"},                                  // brackets go before the at sign is read
-        {"\"аты\"", " а ты "},                          // quote blanks let the repair match
+        {"\"аты\"", " а ты "},                         // quote blanks let the repair match
         {"знаешь,аты ", "знаешь,аты "},                // no blank before: no repair
         {" АТЫ ", " АТЫ "},                            // case-sensitive
         {"д\u0301а ™®№ — „‹›“”’‘©°`_$#{}'", "да  — "}, // dash and blank are kept
@@ -84,12 +84,8 @@ TEST(RemoveTexts, ListOrderAndCascade) {
 
 TEST(HogwartsCleanup, KeepsParenthesesAndLineBreaks) {
     const Case cases[] = {
-        {"гарри; привет...", "гарри: привет."},
-        {"{шёпот} да", "(шёпот) да"},
-        {"....", "."},
-        {"..", "."},
-        {"(а) @ «б»\n[в]", "(а) @ «б\nв"},
-        {"\"рон\" ‘уизли’", "рон уизли"},
+        {"гарри; привет...", "гарри: привет."}, {"{шёпот} да", "(шёпот) да"},     {"....", "."}, {"..", "."},
+        {"(а) @ «б»\n[в]", "(а) @ «б\nв"},      {"\"рон\" ‘уизли’", "рон уизли"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

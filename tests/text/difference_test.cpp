@@ -21,19 +21,19 @@ TEST(DifferenceMeasure, Cases) {
         int expected;
     } cases[] = {
         {u8("Привет, мир!"), u8("привет мир"), 0},
-        {"abc", "abd", 33},            // 100 / 6 x 2 = 33.33
+        {"abc", "abd", 33}, // 100 / 6 x 2 = 33.33
         {"abcd", "abce", 25},
-        {"abcdefgh", "abcdefgi", 12},  // 12.5: ties go to the even integer
-        {"abcdefgh", "abcdeijk", 38},  // 37.5
-        {"aaaaaaaaaaaa", "aaa", 60},    // 12 against 3 adds 9: 100 / 15 x 9
+        {"abcdefgh", "abcdefgi", 12}, // 12.5: ties go to the even integer
+        {"abcdefgh", "abcdeijk", 38}, // 37.5
+        {"aaaaaaaaaaaa", "aaa", 60},  // 12 against 3 adds 9: 100 / 15 x 9
         {"...", "abc", 100},
         {"", "", 100},
         {" ,.!?", " ;:", 100},
         {"abc", "xyz", 100},
-        {"1", "2", 100},                // digits count
-        {"tac", "cat", 0},              // order is ignored
+        {"1", "2", 100},   // digits count
+        {"tac", "cat", 0}, // order is ignored
         {forty + "x" + "tail one", forty + "x" + "other tail", 0},
-        {forty + "x", forty + "y", 2},  // 100 / 80 x 2 = 2.5
+        {forty + "x", forty + "y", 2},        // 100 / 80 x 2 = 2.5
         {QString(39, u',') + "ab", "b", 100}, // the cut comes before the filter
         {u8("«Привет» — мир…"), u8("привет мир"), 0},
         {u8("µ§±"), "a", 100},
@@ -64,7 +64,8 @@ TEST(DifferenceMeasure, RandomizedProperties) {
         std::uniform_int_distribution<int> len(0, maxLen);
         std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
         QString s;
-        for (int i = len(rng); i > 0; --i) s.append(alphabet.at(pick(rng)));
+        for (int i = len(rng); i > 0; --i)
+            s.append(alphabet.at(pick(rng)));
         return s;
     };
     for (int i = 0; i < 3000; ++i) {
@@ -98,7 +99,7 @@ TEST(EditDistance, Cases) {
         {"", "abc", 3, 100.0},
         {"", "", 0, 0.0},
         {"abc", "abc", 0, 0.0},
-        {"A", "a", 1, 100.0},           // case-sensitive
+        {"A", "a", 1, 100.0}, // case-sensitive
         {"abcd", "abce", 1, 25.0},
     };
     for (const auto& c : cases) {

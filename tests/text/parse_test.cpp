@@ -13,7 +13,8 @@ QString u8(const char* s) {
 
 QStringList list(std::initializer_list<const char*> lines) {
     QStringList out;
-    for (const char* l : lines) out.append(u8(l));
+    for (const char* l : lines)
+        out.append(u8(l));
     return out;
 }
 
@@ -36,7 +37,8 @@ TEST(ParseDialogue, SingleLineModes) {
         {"7 colon made by join", list({"марк:", "держись"}), 7, "", "марк", "держись "},
         {"7 short line dropped", list({"ok", "марк: да"}), 7, "", "марк", "да "},
         {"7 colon without blank", list({"время 10:30 вышло"}), 7, "p", "p", "время 10:30 вышло "},
-        {"8 neverwinter", list({"aribeth", "you must go.", "1. yes", "2. no"}), 8, "x", "aribeth", "you must go. "},
+        {"8 neverwinter", list({"aribeth", "you must go.", "1. yes", "2. no"}), 8, "x", "aribeth",
+         "you must go. "},
         {"8 name only", list({"aribeth"}), 8, "x", "aribeth", ""},
         {"4 quoted answers", list({"валери: стой.", "1. \"нет\"", "2. [уйти]"}), 4, "x", "валери", " стой. "},
         {"4 bracket answers", list({"стой тут", "1. [атаковать]"}), 4, "x", "", "стой тут "},
@@ -90,23 +92,26 @@ QString repeat(char c, int n) {
 }
 
 TEST(ParseDialogue, Mode10Pairs) {
-    const QString at39 = repeat('x', 38) + ": да";   // ":" at 1-based position 39
+    const QString at39 = repeat('x', 38) + ": да"; // ":" at 1-based position 39
     const QString at40 = repeat('x', 39) + ": да";
     const QString at45 = repeat('x', 44) + ": да";
     const PairsCase cases[] = {
-        {"two speakers", list({"артур: стой", "датч: иди"}),
+        {"two speakers",
+         list({"артур: стой", "датч: иди"}),
          {{u8("артур"), u8("стой")}, {u8("датч"), u8("иди")}}},
-        {"third line ignored", list({"артур: стой", "датч: иди", "ещё строка"}),
+        {"third line ignored",
+         list({"артур: стой", "датч: иди", "ещё строка"}),
          {{u8("артур"), u8("стой")}, {u8("датч"), u8("иди")}}},
         {"one speaker", list({"артур: стой"}), {{u8("артур"), u8("стой")}}},
         {"one speaker, two lines", list({"артур: стой", "там"}), {{u8("артур"), u8("стой там")}}},
-        {"line 1 colon at 39", QStringList{u8("артур: стой"), at39},
+        {"line 1 colon at 39",
+         QStringList{u8("артур: стой"), at39},
          {{u8("артур"), u8("стой")}, {repeat('x', 38), u8("да")}}},
-        {"line 1 colon at 40", QStringList{u8("артур: стой"), at40},
-         {{u8("артур"), u8("стой ") + at40}}},
-        {"line 1 colon at 45", QStringList{u8("артур: стой"), at45},
-         {{u8("артур"), u8("стой ") + at45}}},
-        {"line 0 without colon", list({"стой там", "датч: иди"}), {{"", u8("стой там")}, {u8("датч"), u8("иди")}}},
+        {"line 1 colon at 40", QStringList{u8("артур: стой"), at40}, {{u8("артур"), u8("стой ") + at40}}},
+        {"line 1 colon at 45", QStringList{u8("артур: стой"), at45}, {{u8("артур"), u8("стой ") + at45}}},
+        {"line 0 without colon",
+         list({"стой там", "датч: иди"}),
+         {{"", u8("стой там")}, {u8("датч"), u8("иди")}}},
         {"line 0 too short", list({"ага", "датч: иди"}), {{"", u8("ага датч: иди")}}},
         {"line 1 ends with colon", list({"артур: стой", "датч:"}), {{u8("артур"), u8("стой датч:")}}},
         {"line 0 colon at 40", QStringList{at40}, {{"", at40}}},
@@ -156,13 +161,17 @@ TEST(ParseHogwartsLegacy, SpeakerTurns) {
         QStringList lines;
         QList<TDialog> entries;
     } cases[] = {
-        {"continued turn", list({"сэр николас: добрый вечер", "как поживаете?"}),
+        {"continued turn",
+         list({"сэр николас: добрый вечер", "как поживаете?"}),
          {{u8("сэр николас"), u8("добрый вечер как поживаете?")}}},
-        {"3 blanks before colon", list({"сэр николас: добрый вечер", "это был очень долгий день: правда"}),
+        {"3 blanks before colon",
+         list({"сэр николас: добрый вечер", "это был очень долгий день: правда"}),
          {{u8("сэр николас"), u8("добрый вечер это был очень долгий день: правда")}}},
         {"exactly 3 blanks", list({"рон: да", "а б в г: нет"}), {{u8("рон"), u8("да а б в г: нет")}}},
         {"2 blanks", list({"рон: да", "а б в: нет"}), {{u8("рон"), u8("да")}, {u8("а б в"), u8("нет")}}},
-        {"no speaker first", list({"тишина", "гарри: привет"}), {{"", u8("тишина")}, {u8("гарри"), u8("привет")}}},
+        {"no speaker first",
+         list({"тишина", "гарри: привет"}),
+         {{"", u8("тишина")}, {u8("гарри"), u8("привет")}}},
         {"empty line adds a blank", list({"гарри: да", "", "нет"}), {{u8("гарри"), u8("да  нет")}}},
         {"colon at 39", QStringList{name38 + ": да"}, {{name38, u8("да")}}},
         {"colon at 40", QStringList{name38 + "x: да"}, {{"", name38 + u8("x: да")}}},

@@ -12,13 +12,15 @@ void addText(TOldStr& store, const QString& text, const QString& posStart = {}) 
 TEST(TOldStr, RingWrapsToTheOldestEntry) {
     TOldStr store(3);
     EXPECT_EQ(store.Count(), 3);
-    for (const char* t : {"one", "two", "three", "four"}) addText(store, t);
+    for (const char* t : {"one", "two", "three", "four"})
+        addText(store, t);
     EXPECT_EQ(store.Get(0, "Text"), "four");
     EXPECT_EQ(store.Get(1, "Text"), "two");
     EXPECT_EQ(store.Get(2, "Text"), "three");
     EXPECT_EQ(store.nextIndex(), 1);
     EXPECT_EQ(store.Count(), 3);
-    for (int i = 0; i < 5; ++i) addText(store, "x");
+    for (int i = 0; i < 5; ++i)
+        addText(store, "x");
     EXPECT_EQ(store.nextIndex(), 0);
 }
 
@@ -28,8 +30,8 @@ TEST(TOldStr, FieldsByName) {
     const struct {
         const char* field;
         const char* value;
-    } fields[] = {{"Name", "name"},         {"Text", "text"},    {"NameMini", "nm"}, {"TextMini", "tm"},
-                  {"PosStart", "00:01"},    {"PosStop", "00:02"}, {"text", ""},       {"Other", ""}};
+    } fields[] = {{"Name", "name"},      {"Text", "text"},     {"NameMini", "nm"}, {"TextMini", "tm"},
+                  {"PosStart", "00:01"}, {"PosStop", "00:02"}, {"text", ""},       {"Other", ""}};
     for (const auto& f : fields) {
         SCOPED_TRACE(f.field);
         EXPECT_EQ(store.Get(0, f.field), f.value);

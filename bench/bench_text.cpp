@@ -1,0 +1,54 @@
+// Text stage: the difference measure runs a few times per scan cycle, the OCR
+// cleanup once per recognised text; both must stay far below the cycle's
+// 100 ms floor.
+#include "text/cleanup.h"
+#include "text/difference.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString kLineA = QString::fromUtf8(
+    "Артур, ты же знаешь, аты всегда был мне как брат. Я не могу оставить тебя здесь одного, "
+    "слышишь? Пойдём, пока не поздно!");
+const QString kLineB =
+    QString::fromUtf8("артур ты же знаешь а ты всегда был мне как брат я не могу оставить тебя здесь одного "
+                      "слышишь? пойдём, пока не поздно... да");
+
+QString ocrText300() {
+    QString t =
+        QString::fromUtf8("«Держись!» — крикнул @ам Марк (по рации). |Мы| уже\nблизко, аты не сдавайся; "
+                          "[помощь] идёт™. Знаешь, ябы на твоём месте не стал \"геройствовать\" — "
+                          "подожди нас у {старого} моста & не высовывайся’ Если что, авы знаете, "
+                          "где нас искать: у № 7, за рекой_ За мостом° будет лагерь, аон там с утра.\r\n");
+    while (t.size() < 300)
+        t += t;
+    return t.left(300);
+}
+
+void BM_DifferenceMeasure120(benchmark::State& state) {
+    const QString a = kLineA.left(120);
+    const QString b = kLineB.left(120);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(glx::text::differenceMeasure(a, b));
+}
+BENCHMARK(BM_DifferenceMeasure120);
+
+void BM_OcrCleanup300(benchmark::State& state) {
+    const QString text = ocrText300();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(glx::text::ocrCleanup(text));
+}
+BENCHMARK(BM_OcrCleanup300);
+
+void BM_EditDifference120(benchmark::State& state) {
+    const QString a = kLineA.left(120);
+    const QString b = kLineB.left(120);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(glx::text::editDifference(a, b));
+}
+BENCHMARK(BM_EditDifference120);
+
+} // namespace
+
+BENCHMARK_MAIN();
