@@ -1,5 +1,6 @@
 #include "text/difference.h"
 
+#include <QHash>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -81,29 +82,69 @@ int differenceMeasure(const QString& previous, const QString& next) {
 }
 
 int editDistance(const QString& a, const QString& b) {
-    // Two rows of the (|a| + 1) × (|b| + 1) table give the same distance in
-    // O(min) memory; the shorter text indexes the row.
-    const QString& rowText = a.size() <= b.size() ? a : b;
-    const QString& colText = a.size() <= b.size() ? b : a;
-    const qsizetype n = rowText.size();
-    std::vector<int> row(static_cast<std::size_t>(n + 1));
-    for (qsizetype j = 0; j <= n; ++j)
-        row[static_cast<std::size_t>(j)] = static_cast<int>(j);
+    // Bit-parallel Levenshtein (Myers, in Hyyrö's block form): one column of
+    // the (|a| + 1) x (|b| + 1) table per character of the longer text, kept
+    // as vertical +1/-1 deltas in 64-row words. Same distance as the full
+    // table, but two 100 000-character texts take a second, not minutes.
+    const QString& pattern = a.size() <= b.size() ? a : b;
+    const QString& text = a.size() <= b.size() ? b : a;
+    const qsizetype m = pattern.size();
+    if (m == 0) return static_cast<int>(text.size());
 
-    const char16_t* r = reinterpret_cast<const char16_t*>(rowText.utf16());
-    for (qsizetype i = 1; i <= colText.size(); ++i) {
-        const char16_t c = colText.at(i - 1).unicode();
-        int diagonal = row[0];
-        row[0] = static_cast<int>(i);
-        for (qsizetype j = 1; j <= n; ++j) {
-            const std::size_t uj = static_cast<std::size_t>(j);
-            const int above = row[uj];
-            const int substitution = diagonal + (r[j - 1] == c ? 0 : 1);
-            row[uj] = std::min({above + 1, row[uj - 1] + 1, substitution});
-            diagonal = above;
+    using Word = std::uint64_t;
+    const qsizetype blocks = (m + 63) / 64;
+    const auto ublocks = static_cast<std::size_t>(blocks);
+
+    // Match masks per distinct pattern character: bit i of block k is set
+    // where pattern[64k + i] equals the character. Unknown characters match
+    // nowhere (the zero masks).
+    QHash<char16_t, qsizetype> maskIndex;
+    std::vector<Word> masks(ublocks, 0); // entry 0: no match
+    for (qsizetype i = 0; i < m; ++i) {
+        const char16_t c = pattern.at(i).unicode();
+        auto it = maskIndex.find(c);
+        if (it == maskIndex.end()) {
+            it = maskIndex.insert(c, static_cast<qsizetype>(masks.size() / ublocks));
+            masks.resize(masks.size() + ublocks, 0);
         }
+        masks[static_cast<std::size_t>(*it) * ublocks + static_cast<std::size_t>(i / 64)] |= Word{1}
+                                                                                             << (i % 64);
     }
-    return row[static_cast<std::size_t>(n)];
+
+    std::vector<Word> pv(ublocks, ~Word{0}); // first column: every vertical delta +1
+    std::vector<Word> mv(ublocks, 0);
+    const Word lastBit = Word{1} << ((m - 1) % 64);
+    constexpr Word kHighBit = Word{1} << 63;
+    int score = static_cast<int>(m);
+
+    for (qsizetype j = 0; j < text.size(); ++j) {
+        const auto found = maskIndex.constFind(text.at(j).unicode());
+        const Word* eqs =
+            masks.data() + (found == maskIndex.cend() ? 0 : static_cast<std::size_t>(*found) * ublocks);
+        int hin = 1; // top row 0..n: each column adds 1
+        for (std::size_t k = 0; k < ublocks; ++k) {
+            const Word pvk = pv[k];
+            const Word mvk = mv[k];
+            const Word hinNeg = hin < 0 ? 1 : 0;
+            Word eq = eqs[k];
+            const Word xv = eq | mvk;
+            eq |= hinNeg;
+            const Word xh = (((eq & pvk) + pvk) ^ pvk) | eq;
+            Word ph = mvk | ~(xh | pvk);
+            Word mh = pvk & xh;
+            // Bits above the pattern's last row in the last block carry
+            // garbage upward only; the row m delta is read at its own bit.
+            const Word outBit = k + 1 == ublocks ? lastBit : kHighBit;
+            const int hout = (ph & outBit ? 1 : 0) - (mh & outBit ? 1 : 0);
+            ph = (ph << 1) | (hin > 0 ? 1 : 0);
+            mh = (mh << 1) | hinNeg;
+            pv[k] = mh | ~(xv | ph);
+            mv[k] = ph & xv;
+            hin = hout;
+        }
+        score += hin;
+    }
+    return score;
 }
 
 double editDifference(const QString& a, const QString& b) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 namespace glx::text {
 namespace {
@@ -110,7 +111,44 @@ TEST(EditDistance, Cases) {
     }
     const QString huge(100000, u'ж');
     EXPECT_EQ(editDistance(huge, u8("жук")), 99999);
+    QString other = huge;
+    other[50000] = u'к';
+    EXPECT_EQ(editDistance(huge, other), 1);
     EXPECT_DOUBLE_EQ(editDifference(QString(QChar(0xDC00)), QString(QChar(0xD800))), 100.0);
+}
+
+// The full-table definition, as a reference for the word-parallel version
+// across block boundaries (64, 128 rows) and repeated characters.
+int referenceDistance(const QString& a, const QString& b) {
+    std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+    for (qsizetype i = 0; i <= a.size(); ++i)
+        d[i][0] = static_cast<int>(i);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        d[0][j] = static_cast<int>(j);
+    for (qsizetype i = 1; i <= a.size(); ++i)
+        for (qsizetype j = 1; j <= b.size(); ++j)
+            d[i][j] = std::min(
+                {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+    return d[a.size()][b.size()];
+}
+
+TEST(EditDistance, MatchesTheFullTable) {
+    std::mt19937 rng(7);
+    const QString alphabet = u8("абвab ");
+    auto randomText = [&](int maxLen) {
+        std::uniform_int_distribution<int> len(0, maxLen);
+        std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
+        QString s;
+        for (int i = len(rng); i > 0; --i)
+            s.append(alphabet.at(pick(rng)));
+        return s;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const QString a = randomText(i % 2 ? 20 : 200);
+        const QString b = randomText(200);
+        SCOPED_TRACE((a + " | " + b).toStdString());
+        ASSERT_EQ(editDistance(a, b), referenceDistance(a, b));
+    }
 }
 
 } // namespace
