@@ -186,8 +186,9 @@ QString hogwartsCleanup(const QString& text) {
 
 QString removeBrackets(const QString& text) {
     // PCRE's "." stops at a line feed by default; a carriage return inside
-    // parentheses is matched like any other character.
-    static const QRegularExpression kBracketed(QStringLiteral("\\(.*?\\)"));
+    // parentheses is matched like any other character. One compiled pattern
+    // per thread: a QRegularExpression is reentrant, not thread-safe.
+    thread_local const QRegularExpression kBracketed(QStringLiteral("\\(.*?\\)"));
     QString out = text;
     out.remove(kBracketed);
     return glx::core::textReplace(out, QStringLiteral("  "), QStringLiteral(" "), true, false);

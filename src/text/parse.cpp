@@ -55,7 +55,7 @@ void parsePairs(QStringList& lines, ParseResult& r) {
     r.pairs = {DialoguePair{}};
     if (lines.isEmpty()) return;
 
-    const QString& line0 = lines[0];
+    const QString line0 = lines[0];
     const qsizetype p1 = lines.size() >= 2 ? lines[1].indexOf(u':') : -1;
     if (line0.size() >= 4 && p1 >= 0 && p1 + 1 < lines[1].size() && p1 + 1 <= 39) {
         const qsizetype p0 = line0.indexOf(u':');

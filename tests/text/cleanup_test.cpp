@@ -103,6 +103,7 @@ TEST(RemoveBrackets, ShortestMatchOnOneLine) {
         {"a (b) (c", "a (c"},
         {"a   b", "a  b"}, // one pass: three blanks become two
         {"()", ""},
+        {"(a(b)c)", "c)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
