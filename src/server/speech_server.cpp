@@ -3,8 +3,43 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <map>
 
 namespace glx::server {
+
+namespace {
+
+using QueryParams = std::map<std::string, std::string>;
+
+// The library's own parameter parsing keeps "+" as it is; our clients
+// encode a blank as "+", so the query is decoded here. The first of
+// repeated keys wins.
+QueryParams parseQuery(const std::string& target) {
+    QueryParams out;
+    const auto qm = target.find('?');
+    if (qm == std::string::npos) return out;
+    std::size_t pos = qm + 1;
+    while (pos <= target.size()) {
+        std::size_t amp = target.find('&', pos);
+        if (amp == std::string::npos) amp = target.size();
+        const std::string pair = target.substr(pos, amp - pos);
+        if (!pair.empty()) {
+            const auto eq = pair.find('=');
+            const std::string key = httplib::detail::decode_url(pair.substr(0, eq), true);
+            const std::string val = eq == std::string::npos ? std::string() : httplib::detail::decode_url(pair.substr(eq + 1), true);
+            out.emplace(key, val);
+        }
+        pos = amp + 1;
+    }
+    return out;
+}
+
+std::string value(const QueryParams& q, const char* key) {
+    const auto it = q.find(key);
+    return it == q.end() ? std::string() : it->second;
+}
+
+} // namespace
 
 SpeechServer::SpeechServer(SpeechService::TokenCheck check)
     : m_http(std::make_unique<httplib::Server>()), m_service(std::move(check)) {
@@ -12,15 +47,16 @@ SpeechServer::SpeechServer(SpeechService::TokenCheck check)
     // waits for the client's delayed acknowledgement (about 40 ms).
     m_http->set_tcp_nodelay(true);
     m_http->Get(kSpeechPath, [this](const httplib::Request& req, httplib::Response& res) {
+        const QueryParams q = parseQuery(req.target);
         SpeechParams p;
-        p.hasText = req.has_param("text");
-        p.text = req.get_param_value("text");
-        p.lang = req.get_param_value("lang");
-        p.vendor = req.get_param_value("vender");
-        p.voice = req.get_param_value("voice");
-        p.game = req.get_param_value("game");
-        p.token = req.get_param_value("token");
-        p.idGame = req.get_param_value("id_game");
+        p.hasText = q.count("text") > 0;
+        p.text = value(q, "text");
+        p.lang = value(q, "lang");
+        p.vendor = value(q, "vender");
+        p.voice = value(q, "voice");
+        p.game = value(q, "game");
+        p.token = value(q, "token");
+        p.idGame = value(q, "id_game");
         SpeechReply reply = m_service.answer(p);
         res.status = reply.status;
         res.set_content(std::move(reply.body), reply.contentType.c_str());
