@@ -1,0 +1,194 @@
+#include "recognition/hogwarts_preparer.h"
+
+#include "recognition/colour_filters.h"
+#include "recognition/glyph_templates.h"
+#include "recognition/image_scale.h"
+#include "recognition/rounding.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace glx::recognition {
+
+namespace {
+
+struct HogwartsParams {
+    int halfWidth;   // K: the centre test covers [W/2 - K, W/2 + K)
+    int centreCount; // narrower strips find nothing
+    int span;        // rows without a box row that end the search
+    int step;        // rows skipped above a found line
+    double scaleA;
+    double scaleB;
+    int heightB;
+    int heightA;
+};
+
+HogwartsParams paramsFor(const QString& resolution) {
+    if (resolution == QLatin1String("1600x900")) {
+        return {30, 60, 30, 22, 2.0, 1.5, 27, 24};
+    }
+    if (resolution == QLatin1String("2560x1440") || resolution == QLatin1String("3440x1440")
+        || resolution == QLatin1String("5120x1440")) {
+        return {65, 130, 52, 36, 1.1, 1.0, 37, 31};
+    }
+    if (resolution == QLatin1String("3840x1600")) {
+        return {65, 130, 53, 39, 1.0, 0.75, 41, 35};
+    }
+    if (resolution == QLatin1String("3840x2160")) {
+        return {50, 100, 73, 48, 0.8, 0.8, 55, 45};
+    }
+    return {50, 100, 37, 26, 1.5, 1.3, 29, 25};
+}
+
+struct LineBox {
+    int left;
+    int right;
+    int top;
+    int height;
+    double scale;
+};
+
+class Strip {
+public:
+    explicit Strip(const cv::Mat& frame) : m_frame(frame) {}
+
+    // R <= 20, G <= blueGreenMax, B <= blueGreenMax; outside the strip is not dark.
+    bool boxDark(int x, int y, int blueGreenMax = 5) const {
+        if (x < 0 || y < 0 || x >= m_frame.cols || y >= m_frame.rows) {
+            return false;
+        }
+        const std::uint8_t* p = m_frame.ptr<std::uint8_t>(y) + 3 * x;
+        return p[2] <= 20 && p[1] <= blueGreenMax && p[0] <= blueGreenMax;
+    }
+
+    bool centreDark(int y, int halfWidth) const {
+        const int centre = m_frame.cols / 2;
+        for (int x = centre - halfWidth; x < centre + halfWidth; ++x) {
+            if (!boxDark(x, y)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The smallest x whose columns x, x+1, x+2 and the mirrored W-x-2 are box-dark
+    // through all the line's rows.
+    std::optional<int> boxLeft(int top, int height, int mirroredMax) const {
+        const int width = m_frame.cols;
+        for (int x = 0; x <= width - 5; ++x) {
+            bool dark = true;
+            for (int y = top; y < top + height && dark; ++y) {
+                dark = boxDark(x, y) && boxDark(x + 1, y) && boxDark(x + 2, y)
+                       && boxDark(width - x - 2, y, mirroredMax);
+            }
+            if (dark) {
+                return x;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    const cv::Mat& m_frame;
+};
+
+int countHits(const GlyphMask& mask, int y, std::span<const GlyphTemplate> templates) {
+    int hits = 0;
+    for (int x = 0; x <= mask.cols - 5; ++x) {
+        for (const GlyphTemplate& t : templates) {
+            hits += templateMatch(mask, x, y, t) ? 1 : 0;
+        }
+    }
+    return hits;
+}
+
+std::vector<LineBox> findBoxes(const cv::Mat& frame, const GlyphMask& mask, const HogwartsParams& p,
+                               const HitTemplates& templates) {
+    std::vector<LineBox> boxes;
+    const int width = frame.cols;
+    const int height = frame.rows;
+    const Strip strip(frame);
+    if (width < p.centreCount || height < p.span || !strip.centreDark(height - 1, p.halfWidth)) {
+        return boxes;
+    }
+    const int firstRow = height - p.step - 1;
+    int last = height - 1;
+    for (int m = firstRow; m >= 0 && last - m < p.span;) {
+        if (!strip.centreDark(m, p.halfWidth)) {
+            --m;
+            continue;
+        }
+        last = m;
+        if (m == firstRow) {
+            --m;
+            continue;
+        }
+        const int hitsA = countHits(mask, m, templates.groupA);
+        const int hitsB = countHits(mask, m, templates.groupB);
+        if (hitsB < hitsA && hitsA > 5) {
+            if (const auto left = strip.boxLeft(m, p.heightA, 5)) {
+                boxes.push_back({*left, width - *left - 2, m, p.heightA, p.scaleA});
+            }
+            m -= p.step;
+        } else if (hitsA < hitsB && hitsB > 5) {
+            if (const auto left = strip.boxLeft(m, p.heightB, 3)) {
+                boxes.push_back({*left, width - *left - 2, m, p.heightB, p.scaleB});
+            }
+            m -= p.step;
+        } else {
+            --m;
+        }
+    }
+    return boxes;
+}
+
+} // namespace
+
+void prepareHogwarts(cv::Mat& image, const QString& resolution) {
+    ensureBgr(image);
+    const HogwartsParams params = paramsFor(resolution);
+    const int width = image.cols;
+    const int height = image.rows;
+
+    // Light text is 0, the dark box and everything dark is 255.
+    GlyphMask mask(height, width);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* p = image.ptr<std::uint8_t>(y);
+        for (int x = 0; x < width; ++x) {
+            mask(y, x) = (p[3 * x + 2] < 51 || p[3 * x + 1] < 16) ? 255 : 0;
+        }
+    }
+    const std::vector<LineBox> boxes = findBoxes(image, mask, params, hogwartsHitTemplates(resolution));
+
+    const int resultWidth = boxes.empty() ? 1 : roundHalfEven(width * params.scaleA);
+    cv::Mat result(1, std::max(resultWidth, 1), CV_8UC3, cv::Scalar::all(255));
+    // Boxes were found bottom-up; the topmost line goes first.
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+        cv::Mat line(it->height, width, CV_8UC3, cv::Scalar::all(255));
+        for (int row = 0; row < it->height; ++row) {
+            const int y = it->top + row;
+            if (y < 0 || y >= height) {
+                continue;
+            }
+            std::uint8_t* out = line.ptr<std::uint8_t>(row);
+            for (int x = std::max(it->left, 0); x <= std::min(it->right, width - 1); ++x) {
+                const std::uint8_t v = mask(y, x);
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = v;
+            }
+        }
+        const cv::Mat scaled = stretchTo(line, roundHalfEven(width * it->scale),
+                                         roundHalfEven(it->height * it->scale), StretchMode::ColorOnColor);
+        if (scaled.empty()) {
+            continue;
+        }
+        cv::Mat grown(result.rows + scaled.rows, result.cols, CV_8UC3, cv::Scalar::all(255));
+        result.copyTo(grown.rowRange(0, result.rows));
+        const int copied = std::min(scaled.cols, grown.cols);
+        scaled.colRange(0, copied).copyTo(grown(cv::Rect(0, result.rows, copied, scaled.rows)));
+        result = grown;
+    }
+    image = result;
+}
+
+} // namespace glx::recognition

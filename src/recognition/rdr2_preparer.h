@@ -1,0 +1,20 @@
+#pragma once
+
+#include <opencv2/core/mat.hpp>
+
+#include <QString>
+
+namespace glx::recognition {
+
+// Red Dead Redemption 2: masks the grey subtitle text, cuts out every line
+// whose frame matches the resolution's geometry, stacks the line bands (each
+// followed by a few white rows, below a few white rows) and repairs known
+// glyph shapes. A resolution text without a parameter row leaves the image
+// unchanged; a frame without lines gives a white image a few rows high.
+void prepareRdr2(cv::Mat& image, const QString& resolution);
+
+// The mask used by prepareRdr2: 0 for text-coloured pixels, 255 elsewhere.
+// Empty for a resolution text without a parameter row.
+cv::Mat_<unsigned char> rdr2Mask(const cv::Mat& image, const QString& resolution);
+
+} // namespace glx::recognition
