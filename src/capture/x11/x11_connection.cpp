@@ -7,19 +7,19 @@ namespace glx::capture {
 
 bool X11ErrorTrap::s_failed = false;
 
-X11ErrorTrap::X11ErrorTrap(Display* display) : m_display(display) {
-    XSync(m_display, False);
+X11ErrorTrap::X11ErrorTrap(Display* display, Mode mode) : m_display(display), m_mode(mode) {
+    if (m_mode == Mode::Sync) XSync(m_display, False);
     s_failed = false;
     m_previous = XSetErrorHandler(&X11ErrorTrap::onError);
 }
 
 X11ErrorTrap::~X11ErrorTrap() {
-    XSync(m_display, False);
+    if (m_mode == Mode::Sync) XSync(m_display, False);
     XSetErrorHandler(m_previous);
 }
 
 bool X11ErrorTrap::failed() {
-    XSync(m_display, False);
+    if (m_mode == Mode::Sync) XSync(m_display, False);
     return s_failed;
 }
 

@@ -56,7 +56,12 @@ private:
 // letting Xlib's default handler end the process. Not re-entrant.
 class X11ErrorTrap {
 public:
-    explicit X11ErrorTrap(Display* display);
+    // Sync flushes errors of earlier requests first and waits for the server
+    // at the end. ReplyOnly is for requests that wait for their reply anyway
+    // (GetImage): their error arrives before the call returns, so the two
+    // extra round trips are saved on the capture path.
+    enum class Mode { Sync, ReplyOnly };
+    explicit X11ErrorTrap(Display* display, Mode mode = Mode::Sync);
     ~X11ErrorTrap();
     X11ErrorTrap(const X11ErrorTrap&) = delete;
     X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
@@ -66,6 +71,7 @@ public:
 private:
     static int onError(Display*, XErrorEvent*);
     Display* m_display;
+    Mode m_mode;
     int (*m_previous)(Display*, XErrorEvent*);
     static bool s_failed;
 };

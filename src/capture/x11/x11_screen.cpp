@@ -2,6 +2,8 @@
 
 #include "capture/x11/x11_connection.h"
 
+#include <opencv2/imgproc.hpp>
+
 
 namespace glx::capture {
 namespace {
@@ -27,26 +29,21 @@ std::uint8_t channel(unsigned long value, unsigned long mask) {
 void convert(XImage* image, cv::Mat& target) {
     const bool bgrx = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                       image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
+    if (bgrx) {
+        // The usual true-colour layout: a vectorised channel drop.
+        const cv::Mat source(image->height, image->width, CV_8UC4, image->data,
+                             static_cast<size_t>(image->bytes_per_line));
+        cv::cvtColor(source, target, cv::COLOR_BGRA2BGR);
+        return;
+    }
     for (int row = 0; row < image->height; ++row) {
         auto* out = target.ptr<std::uint8_t>(row);
-        if (bgrx) {
-            const auto* in = reinterpret_cast<const std::uint8_t*>(image->data) +
-                             static_cast<std::ptrdiff_t>(row) * image->bytes_per_line;
-            for (int col = 0; col < image->width; ++col) {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-                out += 3;
-                in += 4;
-            }
-        } else {
-            for (int col = 0; col < image->width; ++col) {
-                const unsigned long value = XGetPixel(image, col, row);
-                out[0] = channel(value, image->blue_mask);
-                out[1] = channel(value, image->green_mask);
-                out[2] = channel(value, image->red_mask);
-                out += 3;
-            }
+        for (int col = 0; col < image->width; ++col) {
+            const unsigned long value = XGetPixel(image, col, row);
+            out[0] = channel(value, image->blue_mask);
+            out[1] = channel(value, image->green_mask);
+            out[2] = channel(value, image->red_mask);
+            out += 3;
         }
     }
 }
@@ -58,7 +55,7 @@ bool grab(X11Connection& connection, int x, int y, cv::Mat& target) {
     const int width = target.cols;
     const int height = target.rows;
     if (XImage* image = connection.shmImage(width, height)) {
-        X11ErrorTrap trap(dpy);
+        X11ErrorTrap trap(dpy, X11ErrorTrap::Mode::ReplyOnly);
         const bool ok = XShmGetImage(dpy, connection.root(), image, x, y, AllPlanes) == True;
         if (ok && !trap.failed()) {
             convert(image, target);
@@ -67,7 +64,7 @@ bool grab(X11Connection& connection, int x, int y, cv::Mat& target) {
         // The server would not copy through the segment: stay with plain requests.
         connection.disableSharedMemory();
     }
-    X11ErrorTrap trap(dpy);
+    X11ErrorTrap trap(dpy, X11ErrorTrap::Mode::ReplyOnly);
     XImage* image = XGetImage(dpy, connection.root(), x, y, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image || trap.failed()) {
