@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 #include <tesseract/capi.h>
 
+#include <algorithm>
 #include <array>
 
 namespace glx::recognition {
@@ -82,8 +83,18 @@ bool TessEngine::init(const QString& dataFolder, const QString& language) {
     if (m_api == nullptr || language.isEmpty()) return false;
     const QByteArray path = dataFolder.toUtf8();
     const QByteArray lang = language.toUtf8();
-    m_initialised = TessBaseAPIInit2(m_api, path.isEmpty() ? nullptr : path.constData(), lang.constData(),
-                                     tesseract::OEM_DEFAULT) == 0;
+    if (TessBaseAPIInit2(m_api, path.isEmpty() ? nullptr : path.constData(), lang.constData(),
+                         tesseract::OEM_DEFAULT) != 0)
+        return false;
+    // The engine reports success once its first language loads and skips the
+    // others it cannot find; a combination counts only when all of it loaded.
+    QStringList loaded;
+    if (char** names = TessBaseAPIGetLoadedLanguagesAsVector(m_api)) {
+        for (char** name = names; *name != nullptr; ++name) loaded << QString::fromUtf8(*name);
+        TessDeleteTextArray(names);
+    }
+    const QStringList wanted = language.split(QLatin1Char('+'));
+    m_initialised = std::all_of(wanted.begin(), wanted.end(), [&](const QString& part) { return loaded.contains(part); });
     return m_initialised;
 }
 

@@ -58,7 +58,8 @@ public:
     TessEngine& operator=(const TessEngine&) = delete;
 
     // dataFolder empty: the engine's own default data location. language is
-    // the data files' code ("rus", "rus+eng"). Engine mode: the default one.
+    // the data files' code ("rus", "rus+eng"); it fails unless every language
+    // of a combination loads. Engine mode: the default one. Call once.
     bool init(const QString& dataFolder, const QString& language);
     bool isInitialised() const { return m_initialised; }
 
