@@ -77,18 +77,38 @@ private:
     QProcess m_server;
 };
 
-class DeviceOutputTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_pulse = std::make_unique<PulseServer>();
-        if (!s_pulse->start(&s_why)) s_pulse.reset();
+// Qt's PulseAudio backend connects once per process, so the server is
+// started on first use and kept until all tests of the process have run
+// (also under --gtest_repeat).
+class PulseEnvironment : public ::testing::Environment {
+public:
+    static PulseServer* server(QString* why) {
+        if (!s_tried) {
+            s_tried = true;
+            s_server = std::make_unique<PulseServer>();
+            if (!s_server->start(&s_why)) s_server.reset();
+        }
+        *why = s_why;
+        return s_server.get();
     }
-    static void TearDownTestSuite() {
-        s_pulse.reset();
+    void TearDown() override {
+        s_server.reset();
         qunsetenv("PULSE_SERVER");
     }
+
+private:
+    static inline bool s_tried = false;
+    static inline QString s_why;
+    static inline std::unique_ptr<PulseServer> s_server;
+};
+
+[[maybe_unused]] const auto* const kPulseEnvironment = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
+
+class DeviceOutputTest : public ::testing::Test {
+protected:
     void SetUp() override {
-        if (!s_pulse) GTEST_SKIP() << "no PulseAudio test server: " << s_why.toStdString();
+        QString why;
+        if (!PulseEnvironment::server(&why)) GTEST_SKIP() << "no PulseAudio test server: " << why.toStdString();
         engine.setWavSink(QString()); // this test wants the device path even under GLOSSIVOX_WAV_SINK
     }
 
@@ -123,13 +143,8 @@ protected:
         return x;
     }
 
-    static std::unique_ptr<PulseServer> s_pulse;
-    static QString s_why;
     voice::audio::AudioEngine engine;
 };
-
-std::unique_ptr<PulseServer> DeviceOutputTest::s_pulse;
-QString DeviceOutputTest::s_why;
 
 TEST_F(DeviceOutputTest, ListsTheSinkByDescriptionAndPlaysASentenceWhole) {
     const QStringList names = voice::audio::AudioEngine::outputDevices();
