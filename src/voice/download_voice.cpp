@@ -98,7 +98,13 @@ void DownLoadVoice::run() {
     while (!m_stop.load()) {
         const std::optional<int> slot = m_slots.downloadList().waitTakeFirst(m_options.poll);
         if (!slot) continue;
-        if (m_slots.slot(*slot).Vendor == kVendorYandex) fetchSlot(*slot);
+        if (m_slots.slot(*slot).Vendor == kVendorYandex) {
+            fetchSlot(*slot);
+        } else {
+            // Never fetched, never played: free it rather than lose the slot.
+            PlaySlots& queue = m_slots;
+            m_dispatcher.invoke([&queue, n = *slot] { queue.release(n); });
+        }
     }
 }
 

@@ -234,6 +234,17 @@ TEST_F(DownloadFixture, ServerThatNeverAnswersTimesOutAndStopDoesNotWait) {
     release = true;
 }
 
+TEST_F(DownloadFixture, SlotsOfOtherVendorsAreFreedWithoutARequest) {
+    FakeSpeechServer server([](const httplib::Request&) { return std::string(2500, 'A'); });
+    startWorker(server.baseUrl());
+    pipeline.queueSentence(QStringLiteral("Чужой голос."), "nova", "Other", {});
+    const int ours = queue(QStringLiteral("Свой голос."));
+    ASSERT_TRUE(handedOver(1));
+    EXPECT_EQ(server.targets().size(), 1u);
+    EXPECT_EQ(pipeline.playSlots().playList().snapshot(), QStringList({QString::number(ours)}));
+    EXPECT_EQ(pipeline.playSlots().freeCount(), kPlaySlotCount - 1);
+}
+
 TEST_F(DownloadFixture, StopAndClearWhileFetchingLeavesOnlyTheHeldSentence) {
     std::mutex m;
     std::condition_variable cv;
