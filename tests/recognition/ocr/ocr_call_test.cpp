@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,16 @@ TEST_F(OcrCallTest, TwoLineUpperCaseSubtitleGivesTwoLowerCasedLines) {
     EXPECT_TRUE(m_host.messages.isEmpty());
     EXPECT_EQ(m_host.startStopClicks, 0);
     EXPECT_GE(m_host.pumps, 1);
+}
+
+TEST_F(OcrCallTest, BenchmarkStripReadsAsItsTwoLines) {
+    const cv::Mat strip = cv::imread(test::fixturePath("strip_1920x1080.png").toStdString(), cv::IMREAD_COLOR);
+    ASSERT_EQ(strip.size(), cv::Size(860, 154));
+    QStringList expected = test::stripLines();
+    for (QString& line : expected) line = line.toLower();
+    const OcrResult r = m_ocr.recognise(strip, "RUS", m_host);
+    EXPECT_EQ(r.lines, expected);
+    EXPECT_GT(r.confidence, 65);
 }
 
 TEST_F(OcrCallTest, BlankLineBetweenParagraphsStaysAnEmptyLine) {

@@ -37,7 +37,7 @@ QStringList stripLines() {
             QStringLiteral("Нам нужно уйти до рассвета, пока они не вернулись.")};
 }
 
-SubtitleLayout stripLayout() { return SubtitleLayout{860, 154, 30, 52, 24}; }
+SubtitleLayout stripLayout() { return SubtitleLayout{860, 154, 27, 50, 30}; }
 
 QString fixturePath(const QString& name) { return QStringLiteral(GLX_SOURCE_DIR "/tests/fixtures/ocr/") + name; }
 

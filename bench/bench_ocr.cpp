@@ -1,0 +1,128 @@
+// Recognition of a prepared two-line subtitle strip (860x154, the strip of a
+// 1920x1080 window), through the OCR call as the scan loop makes it:
+//  - KeptEngine: the recogniser keeps its initialised engine between calls;
+//  - InitialisePerCall: a new recogniser per call, so every call creates a
+//    worker and loads the language data, as a recogniser without a cache would;
+//  - EngineOnUnlimitedThread: a kept engine driven from a thread whose OpenMP
+//    threads are not limited (only OMP_THREAD_LIMIT in the environment limits
+//    them), to show what the limit is worth.
+// Each repetition is one recognition, so the reported median is the median of
+// single recognitions. The main prints the ratio of the two call medians.
+
+#include "recognition/ocr.h"
+#include "recognition/ocr_engine.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using glx::recognition::OcrHost;
+using glx::recognition::OcrRecogniser;
+using glx::recognition::OcrResult;
+using glx::recognition::TessEngine;
+
+class IdleHost : public OcrHost {
+public:
+    void processEvents() override {}
+    void showMessage(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    void clickStartStop() override {}
+};
+
+const cv::Mat& strip() {
+    static const cv::Mat image = cv::imread(GLX_SOURCE_DIR "/tests/fixtures/ocr/strip_1920x1080.png", cv::IMREAD_COLOR);
+    return image;
+}
+
+bool checkResult(benchmark::State& state, const OcrResult& result) {
+    if (result.lines.size() == 2) return true;
+    state.SkipWithError("the strip did not read as two lines");
+    return false;
+}
+
+// Made in main() and ended before it returns: the engine's shared data caches
+// are statics of its library and must outlive every engine.
+OcrRecogniser* g_keptRecogniser = nullptr;
+TessEngine* g_unlimitedEngine = nullptr;
+
+void KeptEngine(benchmark::State& state) {
+    IdleHost host;
+    for (auto _ : state) {
+        const OcrResult result = g_keptRecogniser->recognise(strip(), "RUS", host);
+        if (!checkResult(state, result)) break;
+        state.counters["confidence"] = result.confidence;
+    }
+}
+
+void InitialisePerCall(benchmark::State& state) {
+    IdleHost host;
+    for (auto _ : state) {
+        OcrRecogniser recogniser;
+        const OcrResult result = recogniser.recognise(strip(), "RUS", host);
+        if (!checkResult(state, result)) break;
+    }
+}
+
+void EngineOnUnlimitedThread(benchmark::State& state) {
+    const cv::Mat mask = glx::recognition::toGreyMask(strip());
+    for (auto _ : state)
+        if (!checkResult(state, g_unlimitedEngine->recognise(mask))) break;
+}
+
+// Process CPU time counts the worker's threads too, which tells the engine's
+// own cost apart from waiting on a loaded machine.
+BENCHMARK(KeptEngine)->Iterations(1)->Repetitions(25)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(InitialisePerCall)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(EngineOnUnlimitedThread)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Keeps the medians so the ratio comes from the same run.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medianMs[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medianMs;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (strip().empty()) {
+        std::fprintf(stderr, "strip fixture missing\n");
+        return 1;
+    }
+    IdleHost host;
+    auto keptRecogniser = std::make_unique<OcrRecogniser>();
+    auto unlimitedEngine = std::make_unique<TessEngine>();
+    // Warm-up: the kept engine loads its language data here, not in the loop.
+    if (keptRecogniser->recognise(strip(), "RUS", host).lines.size() != 2 ||
+        !unlimitedEngine->init(QString(), "rus")) {
+        std::fprintf(stderr, "the engine could not read the strip\n");
+        return 1;
+    }
+    g_keptRecogniser = keptRecogniser.get();
+    g_unlimitedEngine = unlimitedEngine.get();
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    keptRecogniser.reset();
+    unlimitedEngine.reset();
+    const auto kept = reporter.medianMs.find("KeptEngine");
+    const auto perCall = reporter.medianMs.find("InitialisePerCall");
+    if (kept != reporter.medianMs.end() && perCall != reporter.medianMs.end() && kept->second > 0)
+        std::printf("median per recognition: kept engine %.1f ms, initialise per call %.1f ms, ratio %.2fx\n",
+                    kept->second, perCall->second, perCall->second / kept->second);
+    benchmark::Shutdown();
+    return 0;
+}
