@@ -149,6 +149,8 @@ TEST_F(DownloadFixture, SentencesOfOneLineAreFetchedInOrderWithTheGame) {
     test::AssignmentFixture grids;
     ASSERT_EQ(pipeline.assignVoice(QStringLiteral("кто"), line, grids.grids(1), {}, {}).size(), 2);
     ASSERT_TRUE(handedOver(2));
+    // The time line and label follow each hand-over.
+    ASSERT_TRUE(waitUntil([&] { return log.lines.size() >= 2 && labels.size() >= 4; }));
 
     const auto targets = server.targets();
     ASSERT_EQ(targets.size(), 2u);
@@ -184,6 +186,7 @@ TEST_F(DownloadFixture, BodiesUnder2000BytesAreFailures) {
     EXPECT_TRUE(pipeline.playSlots().slot(short1).Files.isEmpty());
     EXPECT_EQ(pipeline.playSlots().status(full), kStatusDownloaded);
     EXPECT_EQ(pipeline.playSlots().slot(full).Files.size(), 2000);
+    ASSERT_TRUE(waitUntil([&] { return log.lines.size() >= 4; }));
 
     ASSERT_EQ(log.lines.size(), 4);
     EXPECT_EQ(log.lines[0], QStringLiteral("♫ ошибка, звуковой файл меньше 2 кб"));
