@@ -1,0 +1,192 @@
+// Behaviour of the main window: the log, the game view, grids, the search
+// mode buttons, the theme application and the one-shot timers.
+#include "ui/main_window.h"
+
+#include "core/game_files.h"
+#include "core/preset_file.h"
+#include "core/ui_dispatcher.h"
+#include "ui/grid_view.h"
+#include "ui/scale_tables.h"
+#include "ui/visual_styles.h"
+#include "voice/play_slots.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
+
+namespace glx::ui {
+namespace {
+
+QTimer* oneShot(QObject* parent, const char* name, int intervalMs) {
+    auto* t = new QTimer(parent);
+    t->setObjectName(QLatin1String(name));
+    t->setInterval(intervalMs);
+    t->setSingleShot(true);
+    return t;
+}
+
+// Which game panel a game shows (exact titles).
+const char* panelForGame(const QString& game) {
+    if (game == QLatin1String("Divinity - Original Sin") || game == QLatin1String("Divinity - Original Sin 2"))
+        return "pnl_DOS";
+    if (game == QLatin1String("Neverwinter Nights Enhanced Edition")) return "pnl_Neverwinter";
+    if (game == QLatin1String("Fallout 4")) return "pnl_BethINI";
+    if (game == QLatin1String("Dying Light")) return "pnl_DyingLight";
+    if (game == QLatin1String("The Elder Scrolls Online")) return "pnl_modTESO";
+    return nullptr;
+}
+
+} // namespace
+
+TForm2::TForm2(MainWindowOptions options, QWidget* parent)
+    : QMainWindow(parent),
+      m_options(std::move(options)),
+      m_gamesModel(core::gridGamesColumns()),
+      m_voiceModel(core::gridVoiceColumns()),
+      m_presetModel(core::gridSetVoiceColumns(true)),
+      m_dispatcher(new core::UiDispatcher(this)),
+      m_tmrChangeTheme(oneShot(this, "tmr_ChangeTheme", 1)),
+      m_tmrLoadPresetToGrid(oneShot(this, "tmr_LoadPresetToGrid", 100)),
+      m_tmrStartTo125(oneShot(this, "tmr_start_to_125pr", 1000)) {
+    m_ui.setupUi(this, m_gamesModel, m_voiceModel, m_presetModel);
+    connectHandlers();
+    formCreate();
+}
+
+TForm2::~TForm2() {
+    formClose();
+    // The views go first: they refer to the models, which are members.
+    delete takeCentralWidget();
+}
+
+void TForm2::connectHandlers() {
+    connect(m_ui.rb_po_nazvaniyu_okna, &QRadioButton::clicked, this, [this] { setSearchMode(1); });
+    connect(m_ui.rb_po_nazvaniyu_processa, &QRadioButton::clicked, this, [this] { setSearchMode(2); });
+    connect(m_ui.rb_scan_vsego_okna, &QRadioButton::clicked, this, [this] { setSearchMode(3); });
+    connect(m_ui.cb_gamepad, &QCheckBox::toggled, this, [this](bool checked) {
+        if (!checked) m_ui.cb_DOS1_2players->setChecked(false);
+        m_ui.cb_DOS1_2players->setEnabled(checked);
+    });
+    connect(m_ui.TsBtn_Start, &QPushButton::clicked, this, [this] { clickStartStop(); });
+    connect(m_tmrChangeTheme, &QTimer::timeout, this, [this] { onChangeThemeTimer(); });
+    connect(m_tmrLoadPresetToGrid, &QTimer::timeout, this, [this] { onLoadPresetTimer(); });
+    connect(m_tmrStartTo125, &QTimer::timeout, this, [this] { onStartTo125Timer(); });
+}
+
+void TForm2::setStartStopHandler(std::function<void()> handler) {
+    m_startStopHandler = std::move(handler);
+}
+
+void TForm2::clickStartStop() {
+    if (m_startStopHandler) m_startStopHandler();
+}
+
+void TForm2::setSearchMode(int mode) {
+    m_sys.TipScanaOkna = static_cast<std::uint8_t>(mode);
+}
+
+void TForm2::checkSearchModeButton() {
+    QRadioButton* buttons[] = {m_ui.rb_po_nazvaniyu_okna, m_ui.rb_po_nazvaniyu_processa, m_ui.rb_scan_vsego_okna};
+    // Auto-exclusive buttons cannot all be cleared; a value outside 1..3
+    // must leave none checked.
+    for (QRadioButton* b : buttons) {
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+    }
+    const int mode = m_sys.TipScanaOkna;
+    if (mode >= 1 && mode <= 3) buttons[mode - 1]->setChecked(true);
+    for (QRadioButton* b : buttons) b->setAutoExclusive(true);
+}
+
+void TForm2::showStartupWarning() {
+    QLabel* info = m_ui.Lbl_info;
+    info->setText(kStartupWarning);
+    info->setAutoFillBackground(true); // not transparent
+    QPalette pal = info->palette();
+    pal.setColor(QPalette::Window, QColor(0xff, 0x00, 0x00));
+    info->setPalette(pal);
+    QFont f = info->font();
+    f.setPointSizeF(m_ui.lbl_comment->font().pointSizeF() * 2);
+    info->setFont(f);
+    info->adjustSize();
+}
+
+void TForm2::append(const QString& line) {
+    m_ui.mmo_log->appendPlainText(line);
+}
+
+bool TForm2::logFromAnyThread(const QString& line) {
+    return m_dispatcher->invoke([this, line] { append(line); });
+}
+
+void TForm2::message(MessageKind kind, const QString& text) {
+    if (m_options.showMessage) {
+        m_options.showMessage(kind, text);
+        return;
+    }
+    if (kind == MessageKind::Error) QMessageBox::critical(this, windowTitle(), text);
+    else QMessageBox::information(this, windowTitle(), text);
+}
+
+void TForm2::gameViewRefresh(GridView& target) {
+    m_selectedGame = m_gamesModel.cell(m_sys.Select_Games, 1);
+
+    // A missing page is not detected: the browser shows what it shows. A
+    // title that cannot name a file gives no page at all.
+    const QString page = core::gameInfoPagePath(m_selectedGame);
+    m_ui.Chromium1->setUrl(page.isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl::fromLocalFile(page));
+
+    const char* panel = panelForGame(m_selectedGame);
+    for (QFrame* p : m_ui.gamePanels()) p->setVisible(panel && p->objectName() == QLatin1String(panel));
+
+    // A missing preset file is normal and leaves the grid empty.
+    core::loadPreset(*target.source(), core::presetFilePath(m_sys.LangVoice, m_selectedGame));
+    gridStyling(target);
+}
+
+void TForm2::themeApplication(const QString& name) {
+    activateVisualStyle(name); // an unknown style leaves the current one, silently
+    rowHighlight(*m_ui.GridGames, m_sys.Select_Games);
+    m_sys.Theme_name = name;
+    m_tmrLoadPresetToGrid->start();
+}
+
+QTimer* TForm2::timer(const char* objectName) const {
+    return findChild<QTimer*>(QLatin1String(objectName), Qt::FindDirectChildrenOnly);
+}
+
+int TForm2::currentDpi() const {
+    const QScreen* s = screen();
+    return s ? qRound(96.0 * s->devicePixelRatio()) : 96;
+}
+
+void TForm2::onChangeThemeTimer() {
+    m_tmrChangeTheme->stop();
+    if (findVisualStyle(m_sys.Theme_name)) themeApplication(m_sys.Theme_name);
+    m_tmrLoadPresetToGrid->start();
+}
+
+void TForm2::onLoadPresetTimer() {
+    m_tmrLoadPresetToGrid->stop();
+    gameViewRefresh(*m_ui.GridSetVoice);
+}
+
+void TForm2::onStartTo125Timer() {
+    m_tmrStartTo125->stop();
+    m_ui.Chromium1->setZoomFactor(zoomFactorForLevel(startupZoomLevel(m_sys.DPI_in_start, currentDpi())));
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    formClose();
+    event->accept();
+}
+
+} // namespace glx::ui

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "core/grid_model.h"
+#include "core/log_sink.h"
+#include "core/sys_record.h"
+#include "ui/main_window_ui.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+namespace glx::core {
+class UiDispatcher;
+}
+namespace glx::voice {
+class PlaySlots;
+}
+
+namespace glx::ui {
+
+class GridView;
+
+enum class MessageKind {
+    Plain, // a plain message box (ShowMessage)
+    Error, // the standard error box of a failed file operation
+};
+
+struct MainWindowOptions {
+    // Shows a modal message. Defaults to a QMessageBox; tests record the
+    // texts instead.
+    std::function<void(MessageKind, const QString&)> showMessage;
+};
+
+inline const QString kScanOff = QStringLiteral("off");
+inline const QString kScanOn = QStringLiteral("on");
+inline const QString kStartupWarning = QStringLiteral("Запустите программу с файла Glossivox.exe а не с Murmurix.exe");
+inline const QString kChooseAudioDevice = QStringLiteral("В настройках выберете аудиоустройство!");
+inline const QString kSoundThrough = QStringLiteral("Звук будет через: ");
+
+// The Murmurix main window. Constructing it runs the start-up order once;
+// closing it runs the shut-down order once. Everything here runs on the UI
+// thread; workers reach the log through logFromAnyThread().
+class TForm2 : public QMainWindow, public core::LogSink {
+    Q_OBJECT
+public:
+    explicit TForm2(MainWindowOptions options = {}, QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    const MainWindowUi& ui() const { return m_ui; }
+
+    // Program-wide settings and state (read and written on the UI thread).
+    core::TSysRecord& sys() { return m_sys; }
+    const core::TSysRecord& sys() const { return m_sys; }
+    QString programFolder() const { return m_programFolder; }
+    QString settingsPath() const { return m_settingsPath; }
+    QString selectedGame() const { return m_selectedGame; }
+
+    // The scan state text: "on" while the scan loop runs, "off" otherwise.
+    QString scanState() const { return m_scanState; }
+    void setScanState(const QString& state) { m_scanState = state; }
+    bool hotkeyEnabled() const { return m_hotkeyEnabled; }
+    void setHotkeyEnabled(bool on) { m_hotkeyEnabled = on; }
+    int hotkeyLatch() const { return m_hotkeyLatch; }
+    void setHotkeyLatch(int latch) { m_hotkeyLatch = latch; }
+
+    core::GridModel& gamesModel() { return m_gamesModel; }
+    core::GridModel& voiceModel() { return m_voiceModel; }
+    core::GridModel& presetModel() { return m_presetModel; }
+    core::UiDispatcher& dispatcher() { return *m_dispatcher; }
+    // Null before step 4 of the start-up and after the shut-down.
+    voice::PlaySlots* playSlots() { return m_playSlots.get(); }
+    QStringList& recognisedLines() { return m_recognisedLines; }
+    QStringList& parsedLines() { return m_parsedLines; }
+    QStringList& commonDictionary() { return m_commonDictionary; }
+    QStringList& gameDictionary() { return m_gameDictionary; }
+    QString speechServerUrl() const { return m_speechServerUrl; }
+
+    // True once the start-up order ran to its last step.
+    bool startupCompleted() const { return m_startupCompleted; }
+
+    // The Start/Stop button. The scan module installs its handler here; the
+    // button (and the hotkey, through clickStartStop()) call it on the UI
+    // thread. Without a handler a click does nothing.
+    void setStartStopHandler(std::function<void()> handler);
+    void clickStartStop();
+
+    // Routines other parts of the program call (UI thread).
+    void gameViewRefresh(GridView& target);
+    void themeApplication(const QString& name);
+    QTimer* timer(const char* objectName) const;
+    int currentDpi() const;
+
+    // The log: whole lines appended at the end, in order.
+    void append(const QString& line) override;
+    // From any thread: handed to the UI thread through the dispatcher and
+    // appended there; returns once appended (false after shut-down began).
+    bool logFromAnyThread(const QString& line);
+
+    // The shut-down order; runs once (closing the window calls it).
+    void formClose();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Start-up order (startup.cpp).
+    void formCreate();
+    bool loadStartupData(); // steps 7..14; false when a file could not be loaded
+    void rescaleStartup();
+    void centreOnFirstMonitor();
+
+    // Behaviour (main_window.cpp).
+    void connectHandlers();
+    void setSearchMode(int mode);
+    void checkSearchModeButton();
+    void showStartupWarning();
+    void onChangeThemeTimer();
+    void onLoadPresetTimer();
+    void onStartTo125Timer();
+    void message(MessageKind kind, const QString& text);
+
+    MainWindowOptions m_options;
+    MainWindowUi m_ui;
+    core::TSysRecord m_sys;
+    core::GridModel m_gamesModel;
+    core::GridModel m_voiceModel;
+    core::GridModel m_presetModel;
+    core::UiDispatcher* m_dispatcher; // child QObject
+
+    QTimer* m_tmrChangeTheme;
+    QTimer* m_tmrLoadPresetToGrid;
+    QTimer* m_tmrStartTo125;
+
+    QString m_programFolder;
+    QString m_settingsPath;
+    QString m_scratchImagePath;
+    QString m_scratchOutPath;
+    QString m_scratchTsvPath;
+    QString m_externalOcrProgram;
+    QString m_mediaToolFolder;
+    QString m_speechServerUrl;
+    QString m_selectedGame;
+    QString m_scanState = kScanOff;
+    bool m_hotkeyEnabled = true;
+    int m_hotkeyLatch = 0;
+
+    std::unique_ptr<voice::PlaySlots> m_playSlots;
+    QStringList m_recognisedLines;
+    QStringList m_parsedLines;
+    QStringList m_commonDictionary;
+    QStringList m_gameDictionary;
+
+    std::function<void()> m_startStopHandler;
+    bool m_startupCompleted = false;
+    bool m_closed = false;
+};
+
+} // namespace glx::ui

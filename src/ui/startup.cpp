@@ -1,0 +1,199 @@
+// The main window's start-up order (FormCreate) and shut-down order
+// (FormClose). Both run once, on the UI thread.
+#include "ui/main_window.h"
+
+#include "core/game_files.h"
+#include "core/games_table.h"
+#include "core/ini_file.h"
+#include "core/paths.h"
+#include "core/preset_file.h"
+#include "core/ui_dispatcher.h"
+#include "ui/grid_view.h"
+#include "ui/image_lists.h"
+#include "ui/neverwinter_ini.h"
+#include "voice/play_slots.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+namespace glx::ui {
+namespace {
+
+// The external OCR program of the developer tools, found on the PATH.
+const QString kExternalOcrProgram = QStringLiteral("tesseract");
+// Column widths of the games grid at scale 1, by column index.
+constexpr int kGamesColumnWidths[] = {27, 180, 66, 66, 53};
+constexpr int kGamesHeaderHeight = 21;
+constexpr int kGamesRowHeight = 21;
+constexpr double kGamesFontPt = 9.0;
+constexpr int kLargeImagesDpi = 144;
+
+int roundHalfEven(double v) {
+    return static_cast<int>(std::nearbyint(v)); // default rounding mode: ties to even
+}
+
+} // namespace
+
+void TForm2::formCreate() {
+    // 1. Single border with the system menu and the minimise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    adjustSize();
+    setFixedSize(size());
+
+    // 2. Scale at start.
+    m_sys.FormWidthStart = width();
+    m_sys.DPI_in_start = currentDpi();
+    m_sys.DPI = m_sys.DPI_in_start;
+    m_sys.DPI_old = 0;
+
+    // 3.
+    showStartupWarning();
+
+    // 4. Hotkey state, lists, slots, the server, the scan state.
+    m_hotkeyEnabled = true;
+    m_hotkeyLatch = 0;
+    m_mediaToolFolder = QString();
+    m_recognisedLines.clear();
+    m_parsedLines.clear();
+    m_playSlots = std::make_unique<voice::PlaySlots>();
+    m_speechServerUrl = QString(); // the bundled server unless the settings name another
+    m_scanState = kScanOff;
+
+    // 5. Folders and scratch files.
+    m_programFolder = core::programFolder();
+    m_scratchImagePath = core::programPath(QStringLiteral("\\temp\\temp.png"));
+    m_scratchOutPath = core::programPath(QStringLiteral("\\temp\\out"));
+    m_scratchTsvPath = core::programPath(QStringLiteral("\\temp\\out.tsv"));
+    m_externalOcrProgram = kExternalOcrProgram;
+
+    // 6. Without the settings file nothing is loaded and no worker starts.
+    m_settingsPath = core::settingsFilePath();
+    if (!QFileInfo::exists(m_settingsPath)) {
+        // The record keeps the settings file's defaults, so that the file the
+        // shut-down creates is one the next start can use.
+        core::readSettingsAtStartup(core::IniFile(), m_sys);
+        message(MessageKind::Plain, core::kSettingsMissingMessage);
+        return;
+    }
+
+    // 7..14. A file that cannot be loaded ends the start-up here.
+    if (!loadStartupData()) return;
+
+    // 18..20.
+    rescaleStartup();
+    centreOnFirstMonitor();
+    raise();
+    activateWindow();
+    m_tmrChangeTheme->start();
+    m_tmrStartTo125->start();
+    m_startupCompleted = true;
+}
+
+bool TForm2::loadStartupData() {
+    // 7.
+    core::IniFile ini(m_settingsPath);
+    QString error;
+    if (!ini.load(&error)) {
+        message(MessageKind::Error, error);
+        return false;
+    }
+    core::readStartupSettings(ini, m_sys);
+    checkSearchModeButton();
+    if (!m_sys.SpeechServer.isEmpty()) m_speechServerUrl = m_sys.SpeechServer;
+
+    // 8. Hotkey keys (the file is closed when `ini` goes).
+    core::readHotKeySettings(ini, m_sys);
+
+    // 9.
+    m_commonDictionary.clear();
+    m_gameDictionary.clear();
+
+    // 10.
+    const core::GamesLoadResult games = core::loadGamesTable(m_gamesModel, core::gamesTablePath(), m_sys.LangVoice);
+    if (!games.ok) {
+        message(MessageKind::Error, games.error);
+        return false;
+    }
+    m_ui.lbl_comment->setText(games.comment);
+    m_ui.lbl_comment->adjustSize();
+    rowHighlight(*m_ui.GridGames, m_sys.Select_Games);
+    m_ui.GridGames->scrollTo(m_ui.GridGames->model()->index(m_sys.Select_Games, 1));
+    m_selectedGame = m_gamesModel.cell(m_sys.Select_Games, 1);
+
+    // 11. A missing preset file leaves the grid empty.
+    core::loadPreset(m_presetModel, core::presetFilePath(m_sys.LangVoice, m_selectedGame));
+
+    // 12.
+    gridStyling(*m_ui.GridVoice);
+    gridStyling(*m_ui.GridGames);
+    gridStyling(*m_ui.GridSetVoice);
+    switch (neverwinterState()) {
+    case 0: m_ui.btn_Neverwinter_v_okne2->setText(kNeverwinterOfferFullScreen); break;
+    case 1: m_ui.btn_Neverwinter_v_okne2->setText(kNeverwinterOfferWindowed); break;
+    default: break; // the design caption stays
+    }
+
+    // 14.
+    gameViewRefresh(*m_ui.GridSetVoice);
+    return true;
+}
+
+void TForm2::rescaleStartup() {
+    GridView& grid = *m_ui.GridGames;
+    const double z = m_sys.Zoom_Table;
+    grid.setHeaderHeight(roundHalfEven(kGamesHeaderHeight * z));
+    grid.setRowHeight(roundHalfEven(kGamesRowHeight * z));
+    QFont f = grid.presentation()->cellFont();
+    f.setPointSizeF(roundHalfEven(kGamesFontPt * z));
+    grid.presentation()->setCellFont(f);
+    for (int c = 0; c < static_cast<int>(std::size(kGamesColumnWidths)); ++c)
+        grid.setColumnWidth(c, roundHalfEven(kGamesColumnWidths[c] * z));
+
+    const int imagePx = currentDpi() >= kLargeImagesDpi ? kImageSize150 : kImageSize100;
+    grid.presentation()->setImageSize(imagePx);
+    m_ui.TsBtn_Start->setIcon(QIcon(imageListPicture(ImageList::Common, 5, imagePx)));
+    m_ui.TsBtn_Start->setIconSize(QSize(imagePx, imagePx));
+}
+
+void TForm2::centreOnFirstMonitor() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty()) return;
+    const QRect monitor = screens.first()->geometry();
+    const QSize outer = frameGeometry().size();
+    move(monitor.left() + (monitor.width() - outer.width()) / 2, monitor.top() + (monitor.height() - outer.height()) / 2);
+}
+
+void TForm2::formClose() {
+    if (m_closed) return;
+    m_closed = true;
+
+    // 1. A running scan loop ends after its cycle.
+    m_scanState = kScanOff;
+
+    // 2. Only a games table that was loaded has statuses to save.
+    if (m_gamesModel.rows() > 0) core::saveGamesTable(m_gamesModel, core::gamesTablePath());
+
+    // 3. Workers may be waiting on the UI thread; release them before joining.
+    m_dispatcher->shutDown();
+    m_commonDictionary.clear();
+    m_gameDictionary.clear();
+
+    // 4.
+    if (!m_settingsPath.isEmpty()) {
+        QString error;
+        if (!core::saveSettingsAtShutdown(m_settingsPath, m_sys, y(), x(), &error))
+            message(MessageKind::Error, error);
+    }
+
+    // The lists and slots go last, after every worker has ended.
+    m_playSlots.reset();
+}
+
+} // namespace glx::ui
