@@ -27,20 +27,17 @@ DspChain::DspChain()
     for (std::size_t i = 0; i < m_bands.size(); ++i) m_bands[i].configure(kOutputRateHz, kEqCentresHz[i], kEqBandwidthOct);
     configureForSpeech(m_st);
 
-    // Grow SoundTouch's internal buffers once, at the extremes of tempo and
-    // pitch and for a low source rate, so playing later only reuses them.
+    // Grow SoundTouch's internal buffers once, at the extremes of the time
+    // stretch and for the usual source rates, so playing later only reuses
+    // them. Its rate and pitch stay at 1: the resampler does both.
     for (int channels : {1, 2}) {
         m_st.setChannels(static_cast<uint>(channels));
-        for (int rate : {8000, 22050, 48000}) {
+        for (int rate : {8000, 22050, 48000, 96000}) {
             m_st.setSampleRate(static_cast<uint>(rate));
-            m_st.setRate(static_cast<double>(rate) / kOutputRateHz);
-            for (double tempo : {-50.0, 50.0}) {
-                for (double pitch : {-10.0, 10.0}) {
-                    m_st.setTempoChange(tempo);
-                    m_st.setPitchSemiTones(pitch);
-                    for (int i = 0; i < 16; ++i) m_st.putSamples(m_silence.data(), kFeedFrames);
-                    while (m_st.receiveSamples(m_scratch.data(), kMaxBlockFrames / 2) > 0) {}
-                }
+            for (double stretch : {0.25, 2.8}) {
+                m_st.setTempo(stretch);
+                for (int i = 0; i < 32; ++i) m_st.putSamples(m_silence.data(), kFeedFrames);
+                while (m_st.receiveSamples(m_scratch.data(), kMaxBlockFrames / 2) > 0) {}
             }
         }
         m_st.clear();
@@ -54,11 +51,12 @@ void DspChain::load(DecodedAudio audio) {
     m_st.setChannels(static_cast<uint>(channels));
     m_st.setSampleRate(static_cast<uint>(m_src.sampleRate > 0 ? m_src.sampleRate : kOutputRateHz));
     m_rateRatio = m_src.sampleRate > 0 ? static_cast<double>(m_src.sampleRate) / kOutputRateHz : 1.0;
-    m_st.setRate(m_rateRatio);
     m_tempoPercent = 0;
     m_pitchSemitones = 0;
-    m_st.setTempoChange(0.0);
-    m_st.setPitchSemiTones(0);
+    m_tempoFactor = 1.0;
+    m_st.setTempo(1.0);
+    m_res.reset(channels);
+    m_res.setStep(m_rateRatio);
     m_volume = -1.0f; // first block takes the control value without a ramp
     for (auto& b : m_bands) {
         b.setGain(0.0);
@@ -81,14 +79,14 @@ void DspChain::unload() {
 
 void DspChain::applyControls(const ChannelControls& c) {
     const int tempo = std::clamp(c.tempoPercent.load(std::memory_order_relaxed), -50, 50);
-    if (tempo != m_tempoPercent) {
-        m_tempoPercent = tempo;
-        m_st.setTempoChange(tempo);
-    }
     const int pitch = std::clamp(c.pitchSemitones.load(std::memory_order_relaxed), -10, 10);
-    if (pitch != m_pitchSemitones) {
+    if (tempo != m_tempoPercent || pitch != m_pitchSemitones) {
+        m_tempoPercent = tempo;
         m_pitchSemitones = pitch;
-        m_st.setPitchSemiTones(pitch);
+        m_tempoFactor = 1.0 + tempo / 100.0;
+        const double pitchFactor = std::exp2(pitch / 12.0);
+        m_st.setTempo(m_tempoFactor / pitchFactor);
+        m_res.setStep(m_rateRatio * pitchFactor);
     }
     for (std::size_t i = 0; i < m_bands.size(); ++i)
         m_bands[i].setGain(std::clamp(c.gainDb[i].load(std::memory_order_relaxed), -10, 10));
@@ -130,20 +128,25 @@ int DspChain::render(float* out, int frames, const ChannelControls& controls) {
             m_ended = true;
             break;
         }
-        const int avail = static_cast<int>(m_st.numSamples());
-        if (avail > 0) {
-            long long want = std::min({frames - written, kMaxBlockFrames, avail});
-            if (m_inputDone) want = std::min(want, target - m_produced);
-            const int got = static_cast<int>(m_st.receiveSamples(m_scratch.data(), static_cast<uint>(want)));
-            if (got <= 0) break;
+        long long want = std::min(frames - written, kMaxBlockFrames);
+        if (m_inputDone) want = std::min(want, target - m_produced);
+        const int got = m_res.process(m_scratch.data(), static_cast<int>(want));
+        if (got > 0) {
             m_produced += got;
             finishBlock(out + static_cast<std::ptrdiff_t>(written) * kOutputChannels, got);
             written += got;
             continue;
         }
+        // The resampler wants input: first what SoundTouch has ready.
+        if (m_st.numSamples() > 0) {
+            float* tail = m_res.tail();
+            const int room = std::min(m_res.space(), kFeedFrames * 4);
+            m_res.commit(static_cast<int>(m_st.receiveSamples(tail, static_cast<uint>(room))));
+            continue;
+        }
         if (!m_inputDone) {
             const int chunk = static_cast<int>(std::min<long long>(kFeedFrames, totalIn - m_inFrame));
-            m_expectedOut += chunk * m_st.getInputOutputSampleRatio();
+            m_expectedOut += chunk / (m_rateRatio * m_tempoFactor);
             m_st.putSamples(m_src.samples.data() + m_inFrame * channels, static_cast<uint>(chunk));
             m_inFrame += chunk;
             m_inputDone = m_inFrame >= totalIn;

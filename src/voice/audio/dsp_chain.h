@@ -2,6 +2,7 @@
 
 #include "voice/audio/decoder.h"
 #include "voice/audio/peaking_eq.h"
+#include "voice/audio/resampler.h"
 
 #include <soundtouch/SoundTouch.h>
 
@@ -26,8 +27,10 @@ struct ChannelControls {
     std::array<std::atomic<int>, 3> gainDb{}; // bands 125 Hz, 1 kHz, 8 kHz; -10 .. 10
 };
 
-// Decoded audio -> tempo and pitch (SoundTouch, which also resamples to
-// 44100 Hz) -> three peaking bands -> volume -> interleaved stereo floats.
+// Decoded audio -> time stretch (SoundTouch) -> resampling to 44100 Hz with
+// the pitch shift -> three peaking bands -> volume -> interleaved stereo
+// floats. The pitch factor P stretches the time by T/P and resamples by P,
+// so the tempo T and the pitch change independently.
 //
 // Threads: load() and unload() run on the UI thread while no sink pulls;
 // render() runs on the sink's thread. render() allocates nothing and takes
@@ -54,7 +57,9 @@ private:
     void applyControls(const ChannelControls& controls);
     void finishBlock(float* out, int frames);
 
+
     soundtouch::SoundTouch m_st;
+    Resampler m_res;
     DecodedAudio m_src;
     long long m_inFrame = 0;
     bool m_inputDone = true;
@@ -63,6 +68,7 @@ private:
     long long m_produced = 0;
     int m_flushChunks = 0;
     double m_rateRatio = 1.0; // source rate / output rate
+    double m_tempoFactor = 1.0;
 
     int m_tempoPercent = 0;
     int m_pitchSemitones = 0;
