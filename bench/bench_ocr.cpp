@@ -37,7 +37,8 @@ public:
 };
 
 const cv::Mat& strip() {
-    static const cv::Mat image = cv::imread(GLX_SOURCE_DIR "/tests/fixtures/ocr/strip_1920x1080.png", cv::IMREAD_COLOR);
+    static const cv::Mat image =
+        cv::imread(GLX_SOURCE_DIR "/tests/fixtures/ocr/strip_1920x1080.png", cv::IMREAD_COLOR);
     return image;
 }
 
@@ -78,9 +79,24 @@ void EngineOnUnlimitedThread(benchmark::State& state) {
 
 // Process CPU time counts the worker's threads too, which tells the engine's
 // own cost apart from waiting on a loaded machine.
-BENCHMARK(KeptEngine)->Iterations(1)->Repetitions(25)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(InitialisePerCall)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(EngineOnUnlimitedThread)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(KeptEngine)
+    ->Iterations(1)
+    ->Repetitions(25)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(InitialisePerCall)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(EngineOnUnlimitedThread)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // Keeps the medians so the ratio comes from the same run.
 class MedianReporter : public benchmark::ConsoleReporter {

@@ -30,8 +30,7 @@ void limitOpenMpToOneThread() {
     using SetInt = void (*)(int);
     if (auto setLevels = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
         setLevels(0);
-    if (auto setThreads = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
-        setThreads(1);
+    if (auto setThreads = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) setThreads(1);
 }
 
 OcrResult initFailedResult() {
@@ -109,7 +108,8 @@ struct OcrRecogniser::Worker {
         engines.clear();
         keptEngines = 0;
         std::lock_guard lock(mutex);
-        for (const auto& job : queue) job->done = true;
+        for (const auto& job : queue)
+            job->done = true;
         queue.clear();
         jobDone.notify_all();
     }
@@ -140,7 +140,9 @@ OcrRecogniser::~OcrRecogniser() {
     m_worker->thread.join();
 }
 
-int OcrRecogniser::keptEngineCount() const { return m_worker->keptEngines; }
+int OcrRecogniser::keptEngineCount() const {
+    return m_worker->keptEngines;
+}
 
 OcrResult OcrRecogniser::recognise(const cv::Mat& image, const QString& gameLangText, OcrHost& host) {
     auto job = std::make_shared<Job>();

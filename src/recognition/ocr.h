@@ -25,9 +25,9 @@ public:
 };
 
 // Shown when the language data of GameLangText cannot be loaded.
-inline const QString kOcrInitFailedMessage = QStringLiteral(
-    "Ошибка при использовании выбранного голоса! Попробуйте выбрать другой голос и повторить. "
-    "Если ошибка не пропадёт - сообщите пожалуйста о ней разработчику Glossivox в группе ВК.");
+inline const QString kOcrInitFailedMessage =
+    QStringLiteral("Ошибка при использовании выбранного голоса! Попробуйте выбрать другой голос и повторить. "
+                   "Если ошибка не пропадёт - сообщите пожалуйста о ней разработчику Glossivox в группе ВК.");
 
 // GameLangText ("RUS", "RUS+ENG") as the engine's data-file code ("rus",
 // "rus+eng"): every "+"-joined part lower-cased. Empty when a part is empty or

@@ -32,7 +32,8 @@ void fillLayoutTexts(OcrResult& result, const PageLayout& layout) {
     result.confidenceText = QString::number(layout.meanConfidence);
     result.meanWordConfText = result.confidenceText;
     result.orientationText = QStringLiteral("Ориентация: ") + orientationName(layout.orientation);
-    result.writingDirectionText = QStringLiteral("Направление письма: ") + writingDirectionName(layout.writingDirection);
+    result.writingDirectionText =
+        QStringLiteral("Направление письма: ") + writingDirectionName(layout.writingDirection);
 }
 
 // Called by the engine on the thread that runs the recognition.
@@ -90,11 +91,13 @@ bool TessEngine::init(const QString& dataFolder, const QString& language) {
     // others it cannot find; a combination counts only when all of it loaded.
     QStringList loaded;
     if (char** names = TessBaseAPIGetLoadedLanguagesAsVector(m_api)) {
-        for (char** name = names; *name != nullptr; ++name) loaded << QString::fromUtf8(*name);
+        for (char** name = names; *name != nullptr; ++name)
+            loaded << QString::fromUtf8(*name);
         TessDeleteTextArray(names);
     }
     const QStringList wanted = language.split(QLatin1Char('+'));
-    m_initialised = std::all_of(wanted.begin(), wanted.end(), [&](const QString& part) { return loaded.contains(part); });
+    m_initialised =
+        std::all_of(wanted.begin(), wanted.end(), [&](const QString& part) { return loaded.contains(part); });
     return m_initialised;
 }
 
@@ -126,8 +129,8 @@ OcrResult TessEngine::recognise(const cv::Mat& greyMask, const std::atomic_bool*
             TessWritingDirection direction = tesseract::WRITING_DIRECTION_LEFT_TO_RIGHT;
             TessTextlineOrder order = tesseract::TEXTLINE_ORDER_TOP_TO_BOTTOM;
             float deskewAngle = 0.0F;
-            TessPageIteratorOrientation(TessResultIteratorGetPageIterator(it), &orientation, &direction, &order,
-                                        &deskewAngle);
+            TessPageIteratorOrientation(TessResultIteratorGetPageIterator(it), &orientation, &direction,
+                                        &order, &deskewAngle);
             layout.orientation = int(orientation);
             layout.writingDirection = int(direction);
             TessResultIteratorDelete(it);

@@ -15,9 +15,9 @@ namespace glx::recognition {
 
 // What one recognition leaves for the scan loop and the three hidden labels.
 enum class OcrStatus {
-    Recognised,        // the engine ran; the lines may still be empty (a blank page)
-    InitFailed,        // the language data could not be loaded
-    RecognitionFailed  // no image could be set or the engine reported an error
+    Recognised,       // the engine ran; the lines may still be empty (a blank page)
+    InitFailed,       // the language data could not be loaded
+    RecognitionFailed // no image could be set or the engine reported an error
 };
 
 struct OcrResult {

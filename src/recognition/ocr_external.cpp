@@ -59,7 +59,8 @@ std::optional<QStringList> recogniseExternally(const cv::Mat& image, const Exter
     if (!request.program.isEmpty()) {
         QProcess process;
         process.setProgram(request.program);
-        process.setArguments({pngPath, outBase, QStringLiteral("-l"), QStringLiteral("rus"), QStringLiteral("tsv")});
+        process.setArguments(
+            {pngPath, outBase, QStringLiteral("-l"), QStringLiteral("rus"), QStringLiteral("tsv")});
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start();
@@ -74,8 +75,8 @@ std::optional<QStringList> recogniseExternally(const cv::Mat& image, const Exter
     QStringList lines;
     QFile tsv(tsvPath);
     if (tsv.open(QIODevice::ReadOnly)) {
-        const QString words = readTsvWords(QString::fromUtf8(tsv.readAll()), request.wordThreshold,
-                                           request.allowedLowWords);
+        const QString words =
+            readTsvWords(QString::fromUtf8(tsv.readAll()), request.wordThreshold, request.allowedLowWords);
         if (!words.isEmpty()) lines << words;
     }
     return lines;

@@ -30,10 +30,12 @@ protected:
 
 TEST_F(OcrCallTest, TwoLineUpperCaseSubtitleGivesTwoLowerCasedLines) {
     const OcrResult r = m_ocr.recognise(
-        renderSubtitle({QStringLiteral("ПРИВЕТ, СТРАННИК."), QStringLiteral("Куда путь ДЕРЖИШЬ?")}), "RUS", m_host);
+        renderSubtitle({QStringLiteral("ПРИВЕТ, СТРАННИК."), QStringLiteral("Куда путь ДЕРЖИШЬ?")}), "RUS",
+        m_host);
 
     EXPECT_EQ(r.status, OcrStatus::Recognised);
-    EXPECT_EQ(r.lines, QStringList({QStringLiteral("привет, странник."), QStringLiteral("куда путь держишь?")}));
+    EXPECT_EQ(r.lines,
+              QStringList({QStringLiteral("привет, странник."), QStringLiteral("куда путь держишь?")}));
     EXPECT_GT(r.confidence, 65);
     EXPECT_EQ(r.confidenceText, QString::number(r.confidence));
     EXPECT_EQ(r.meanWordConfText, r.confidenceText);
@@ -45,10 +47,12 @@ TEST_F(OcrCallTest, TwoLineUpperCaseSubtitleGivesTwoLowerCasedLines) {
 }
 
 TEST_F(OcrCallTest, BenchmarkStripReadsAsItsTwoLines) {
-    const cv::Mat strip = cv::imread(test::fixturePath("strip_1920x1080.png").toStdString(), cv::IMREAD_COLOR);
+    const cv::Mat strip =
+        cv::imread(test::fixturePath("strip_1920x1080.png").toStdString(), cv::IMREAD_COLOR);
     ASSERT_EQ(strip.size(), cv::Size(860, 154));
     QStringList expected = test::stripLines();
-    for (QString& line : expected) line = line.toLower();
+    for (QString& line : expected)
+        line = line.toLower();
     const OcrResult r = m_ocr.recognise(strip, "RUS", m_host);
     EXPECT_EQ(r.lines, expected);
     EXPECT_GT(r.confidence, 65);
@@ -56,19 +60,20 @@ TEST_F(OcrCallTest, BenchmarkStripReadsAsItsTwoLines) {
 
 TEST_F(OcrCallTest, BlankLineBetweenParagraphsStaysAnEmptyLine) {
     // The engine tells paragraphs apart by the short last line and the indent.
-    const cv::Mat image = renderSubtitle({QStringLiteral("Первый абзац текста, который идёт"), QStringLiteral("дальше."),
-                                          QStringLiteral("    Второй абзац текста начинается"),
-                                          QStringLiteral("с отступа и идёт дальше.")},
-                                         {860, 260, 34, 48, 16});
+    const cv::Mat image = renderSubtitle(
+        {QStringLiteral("Первый абзац текста, который идёт"), QStringLiteral("дальше."),
+         QStringLiteral("    Второй абзац текста начинается"), QStringLiteral("с отступа и идёт дальше.")},
+        {860, 260, 34, 48, 16});
     const OcrResult r = m_ocr.recognise(image, "RUS", m_host);
-    EXPECT_EQ(r.lines, QStringList({QStringLiteral("первый абзац текста, который идёт"), QStringLiteral("дальше."),
-                                    QString(), QStringLiteral("второй абзац текста начинается"),
-                                    QStringLiteral("с отступа и идёт дальше.")}));
+    EXPECT_EQ(r.lines,
+              QStringList({QStringLiteral("первый абзац текста, который идёт"), QStringLiteral("дальше."),
+                           QString(), QStringLiteral("второй абзац текста начинается"),
+                           QStringLiteral("с отступа и идёт дальше.")}));
 }
 
 TEST_F(OcrCallTest, RusPlusEngReadsBothScripts) {
-    const OcrResult r =
-        m_ocr.recognise(renderSubtitle({QStringLiteral("Aribeth: Добро пожаловать в Neverwinter.")}), "RUS+ENG", m_host);
+    const OcrResult r = m_ocr.recognise(
+        renderSubtitle({QStringLiteral("Aribeth: Добро пожаловать в Neverwinter.")}), "RUS+ENG", m_host);
     EXPECT_EQ(r.status, OcrStatus::Recognised);
     EXPECT_EQ(r.lines, QStringList({QStringLiteral("aribeth: добро пожаловать в neverwinter.")}));
 }
@@ -175,7 +180,8 @@ TEST_F(OcrCallTest, KeptEngineAnswersAsAFreshEngineOverASequenceOfImages) {
 TEST_F(OcrCallTest, EventsRunWhileTheEngineWorks) {
     bool timerRan = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
-    const OcrResult r = m_ocr.recognise(renderSubtitle(test::stripLines(), test::stripLayout()), "RUS", m_host);
+    const OcrResult r =
+        m_ocr.recognise(renderSubtitle(test::stripLines(), test::stripLayout()), "RUS", m_host);
     EXPECT_EQ(r.lines.size(), 2);
     EXPECT_TRUE(timerRan);
 }
@@ -191,17 +197,19 @@ TEST_F(OcrCallTest, CallStartedFromAPumpedEventIsServedToo) {
         RecordingHost innerHost;
         inner = m_ocr.recognise(renderSubtitle({QStringLiteral("Вложенный вызов.")}), "RUS", innerHost);
     };
-    const OcrResult outer = m_ocr.recognise(renderSubtitle({QStringLiteral("Внешний вызов.")}), "RUS", m_host);
+    const OcrResult outer =
+        m_ocr.recognise(renderSubtitle({QStringLiteral("Внешний вызов.")}), "RUS", m_host);
     EXPECT_EQ(outer.lines, QStringList({QStringLiteral("внешний вызов.")}));
     EXPECT_EQ(inner.lines, QStringList({QStringLiteral("вложенный вызов.")}));
 }
 
 TEST(OcrLanguage, GameLanguageMapsOntoDataFileNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"RUS", "rus"},  {"RUS+ENG", "rus+eng"}, {"rus", "rus"},   {"Chi_Sim", "chi_sim"}, {"", ""},
-        {"RUS+", ""},    {"+RUS", ""},           {"../rus", ""},   {"RUS ENG", ""},        {"rus/x", ""},
+        {"RUS", "rus"}, {"RUS+ENG", "rus+eng"}, {"rus", "rus"}, {"Chi_Sim", "chi_sim"}, {"", ""},
+        {"RUS+", ""},   {"+RUS", ""},           {"../rus", ""}, {"RUS ENG", ""},        {"rus/x", ""},
     };
-    for (const auto& [code, expected] : cases) EXPECT_EQ(tesseractLanguage(code), QString(expected)) << code;
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(tesseractLanguage(code), QString(expected)) << code;
 }
 
 TEST(OcrText, EngineTextBecomesListLines) {
@@ -214,7 +222,8 @@ TEST(OcrText, EngineTextBecomesListLines) {
         {"без конца", {QStringLiteral("без конца")}},
         {"ЁЛКА И ЁЖ\r\n", {QStringLiteral("ёлка и ёж")}},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(splitRecognisedText(QString::fromUtf8(text)), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(splitRecognisedText(QString::fromUtf8(text)), expected) << text;
 }
 
 } // namespace

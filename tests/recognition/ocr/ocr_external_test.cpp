@@ -59,12 +59,14 @@ TEST_F(OcrExternalTest, CommandLineProgramReadsTheStrip) {
     ASSERT_EQ(lines->size(), 1);
     // Words each followed by one blank; the program may miss a full stop.
     const QString line = lines->first();
-    EXPECT_TRUE(line.endsWith(QLatin1Char(' ')) && !line.endsWith(QStringLiteral("  "))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QLatin1Char(' ')) && !line.endsWith(QStringLiteral("  ")))
+        << line.toStdString();
     QString words = line.toLower();
     words.remove(QLatin1Char('.'));
     EXPECT_EQ(words.split(QLatin1Char(' '), Qt::SkipEmptyParts),
-              QStringLiteral("артур: не стой столбом, помоги мне с лошадьми нам нужно уйти до рассвета, пока они не "
-                             "вернулись")
+              QStringLiteral(
+                  "артур: не стой столбом, помоги мне с лошадьми нам нужно уйти до рассвета, пока они не "
+                  "вернулись")
                   .split(QLatin1Char(' ')));
     EXPECT_TRUE(QFileInfo(m_folder.file("temp/temp.png")).isFile());
     EXPECT_TRUE(QFileInfo(m_folder.file("temp/out.tsv")).isFile());

@@ -7,7 +7,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace glx::test {
 
@@ -37,9 +39,13 @@ QStringList stripLines() {
             QStringLiteral("Нам нужно уйти до рассвета, пока они не вернулись.")};
 }
 
-SubtitleLayout stripLayout() { return SubtitleLayout{860, 154, 27, 50, 30}; }
+SubtitleLayout stripLayout() {
+    return SubtitleLayout{860, 154, 27, 50, 30};
+}
 
-QString fixturePath(const QString& name) { return QStringLiteral(GLX_SOURCE_DIR "/tests/fixtures/ocr/") + name; }
+QString fixturePath(const QString& name) {
+    return QStringLiteral(GLX_SOURCE_DIR "/tests/fixtures/ocr/") + name;
+}
 
 void RecordingHost::processEvents() {
     ++pumps;
