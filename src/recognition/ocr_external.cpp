@@ -54,7 +54,13 @@ std::optional<QStringList> recogniseExternally(const cv::Mat& image, const Exter
     const QString tsvPath = outBase + QStringLiteral(".tsv");
     QDir().mkpath(tempFolder);
     QFile::remove(tsvPath);
-    cv::imwrite(pngPath.toStdString(), image);
+    try {
+        cv::imwrite(pngPath.toStdString(), image);
+    } catch (const cv::Exception&) {
+        // An image PNG cannot hold (e.g. two channels): the program then finds
+        // no input and writes no table.
+        QFile::remove(pngPath);
+    }
 
     if (!request.program.isEmpty()) {
         QProcess process;

@@ -88,9 +88,14 @@ TEST_F(OcrExternalTest, ProgramThatDoesNotRunGivesNoLineEvenWithAnOldTable) {
     EXPECT_FALSE(QFileInfo::exists(marker));
 }
 
-TEST_F(OcrExternalTest, ImageWithoutPixelsIsRefused) {
+TEST_F(OcrExternalTest, ImagesThatCannotBeSavedGiveNothing) {
     EXPECT_FALSE(recogniseExternally(cv::Mat(), {}, m_host).has_value());
     EXPECT_FALSE(QFileInfo::exists(m_folder.file("temp/temp.png")));
+
+    m_folder.write("temp/temp.png", "left from an earlier run");
+    const auto lines = recogniseExternally(cv::Mat(8, 8, CV_8UC2, cv::Scalar::all(0)), {}, m_host);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_TRUE(lines->isEmpty());
 }
 
 } // namespace
