@@ -1,0 +1,259 @@
+// Argument parsing of murmurix-cli: one subcommand, then its options. An
+// option takes its value from the next argument ("--pitch -3" works) or
+// after "=", and --frames takes every argument up to the next option.
+#include "cli/commands.h"
+
+#include <QMap>
+
+#include <span>
+
+namespace glx::cli {
+namespace {
+
+enum class Arity { Flag, One, Many };
+
+struct OptionSpec {
+    const char* name; // without the leading "--"
+    Arity arity;
+};
+
+struct ParsedArgs {
+    QMap<QString, QStringList> options;
+    QStringList positional;
+
+    bool has(const QString& name) const { return options.contains(name); }
+    QString value(const QString& name, const QString& fallback = {}) const {
+        const auto it = options.find(name);
+        return it == options.end() || it->isEmpty() ? fallback : it->last();
+    }
+};
+
+bool parseArgs(const QStringList& args, std::span<const OptionSpec> specs, ParsedArgs& parsed, QString& error) {
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (optionsEnded || !arg.startsWith(QStringLiteral("--")) || arg == QStringLiteral("-")) {
+            parsed.positional << arg;
+            continue;
+        }
+        if (arg == QStringLiteral("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        QString name = arg.mid(2);
+        std::optional<QString> inlineValue;
+        if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
+            inlineValue = name.mid(eq + 1);
+            name = name.left(eq);
+        }
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : specs)
+            if (name == QLatin1String(s.name)) spec = &s;
+        if (!spec) {
+            error = QStringLiteral("unknown option --%1").arg(name);
+            return false;
+        }
+        QStringList& values = parsed.options[name];
+        switch (spec->arity) {
+        case Arity::Flag:
+            if (inlineValue) {
+                error = QStringLiteral("--%1 takes no value").arg(name);
+                return false;
+            }
+            break;
+        case Arity::One:
+            if (inlineValue) {
+                values << *inlineValue;
+            } else if (i + 1 < args.size()) {
+                values << args[++i];
+            } else {
+                error = QStringLiteral("--%1 needs a value").arg(name);
+                return false;
+            }
+            break;
+        case Arity::Many:
+            if (inlineValue) values << *inlineValue;
+            while (i + 1 < args.size() && !args[i + 1].startsWith(QStringLiteral("--"))) values << args[++i];
+            if (values.isEmpty()) {
+                error = QStringLiteral("--%1 needs at least one value").arg(name);
+                return false;
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+bool requireOptions(const ParsedArgs& parsed, std::initializer_list<const char*> names, QString& error) {
+    for (const char* name : names) {
+        if (parsed.value(QString::fromLatin1(name)).isEmpty()) {
+            error = QStringLiteral("--%1 is required").arg(QLatin1String(name));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool noPositional(const ParsedArgs& parsed, QString& error) {
+    if (parsed.positional.isEmpty()) return true;
+    error = QStringLiteral("unexpected argument \"%1\"").arg(parsed.positional.first());
+    return false;
+}
+
+bool parseOptionalWindow(const ParsedArgs& parsed, std::optional<WindowRect>& window, QString& error) {
+    if (!parsed.has(QStringLiteral("window"))) return true;
+    QString why;
+    window = parseWindowRect(parsed.value(QStringLiteral("window")), &why);
+    if (window) return true;
+    error = QStringLiteral("--window: ") + why;
+    return false;
+}
+
+int usageError(const CliStreams& io, const QString& command, const QString& error) {
+    io.err(QStringLiteral("murmurix-cli: ") + error);
+    io.err(QStringLiteral("Try 'murmurix-cli %1--help' for more information.")
+               .arg(command.isEmpty() ? QString() : command + u' '));
+    return kExitUsage;
+}
+
+constexpr OptionSpec kRecognizeOptions[] = {
+    {"game", Arity::One}, {"screen", Arity::One}, {"window", Arity::One}, {"help", Arity::Flag}};
+constexpr OptionSpec kReplayOptions[] = {{"game", Arity::One},        {"frames", Arity::Many},
+                                         {"interval-ms", Arity::One}, {"window", Arity::One},
+                                         {"wav-dir", Arity::One},     {"help", Arity::Flag}};
+constexpr OptionSpec kSpeakTextOptions[] = {{"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
+constexpr OptionSpec kVoiceOptions[] = {{"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
+constexpr OptionSpec kSayOptions[] = {{"voice", Arity::One}, {"volume", Arity::One}, {"tempo", Arity::One},
+                                      {"pitch", Arity::One}, {"eq125", Arity::One},  {"eq1k", Arity::One},
+                                      {"eq8k", Arity::One},  {"out", Arity::One},    {"help", Arity::Flag}};
+
+} // namespace
+
+QString usageText() {
+    return QStringLiteral(
+        "Usage: murmurix-cli COMMAND [OPTIONS]\n"
+        "\n"
+        "Headless front end of Murmurix: runs a game's scan profile on screenshots,\n"
+        "shows how a line will be voiced and synthesises speech into WAV files.\n"
+        "Data (settings, games table, presets, dictionaries) come from the program\n"
+        "folder: $GLOSSIVOX_HOME, else the folder of this program.\n"
+        "\n"
+        "Commands:\n"
+        "  recognize --game TITLE --screen IMAGE [--window X,Y,W,H]\n"
+        "      One scan cycle of the game's profile with IMAGE as the screen (the game\n"
+        "      window is the whole image unless --window gives its client area).\n"
+        "      Prints one JSON object per line the cycle would voice:\n"
+        "      {\"speaker\":...,\"text\":...,\"confidence\":...}; nothing when it voices nothing.\n"
+        "  replay --game TITLE --frames F1 F2 ... [--interval-ms N] [--window X,Y,W,H]\n"
+        "         [--wav-dir DIR]\n"
+        "      The scan loop over the frames as a recorded screen, printing its log.\n"
+        "      Without --interval-ms the screen shows the next frame after every\n"
+        "      cycle; with it, frame k is shown from k*N ms after Start (changing\n"
+        "      between cycles). The run ends after a cycle that scanned the last frame.\n"
+        "      With --wav-dir the voiced sentences are fetched from the speech server\n"
+        "      and rendered through the audio engine, one numbered WAV file per\n"
+        "      sentence, before the command ends.\n"
+        "  speak-text --game TITLE [--speaker NAME] TEXT\n"
+        "      The sentences voicing would queue for TEXT after the punctuation rules\n"
+        "      and both dictionaries, one per line.\n"
+        "  voice --game TITLE --speaker NAME\n"
+        "      The voice, NPC type and six sound settings the voice assignment picks.\n"
+        "  say --voice ID [--volume 10..100] [--tempo 0.50..1.50] [--pitch -10..10]\n"
+        "      [--eq125 -10..10] [--eq1k -10..10] [--eq8k -10..10] --out FILE.wav TEXT\n"
+        "      Fetches TEXT in the voice ID (zahar, ermil, filipp, jane, omazh, alena)\n"
+        "      and renders it with those settings into FILE.wav.\n"
+        "\n"
+        "The speech server named by the SpeechServer setting is used; when it is the\n"
+        "bundled one and nothing answers, glossivox-server is started for the run.\n"
+        "\n"
+        "Exit status: 0 success, 1 failure (a file, the game, the server), 2 bad usage.\n");
+}
+
+int runCli(const QStringList& arguments, const CliStreams& io) {
+    const QStringList args = arguments.mid(1);
+    if (args.isEmpty()) return usageError(io, {}, QStringLiteral("no command given"));
+    const QString command = args.first();
+    if (command == QStringLiteral("--help") || command == QStringLiteral("-h") || command == QStringLiteral("help")) {
+        for (const QString& line : usageText().chopped(1).split(u'\n')) io.out(line);
+        return kExitOk;
+    }
+
+    std::span<const OptionSpec> specs;
+    if (command == QStringLiteral("recognize"))
+        specs = kRecognizeOptions;
+    else if (command == QStringLiteral("replay"))
+        specs = kReplayOptions;
+    else if (command == QStringLiteral("speak-text"))
+        specs = kSpeakTextOptions;
+    else if (command == QStringLiteral("voice"))
+        specs = kVoiceOptions;
+    else if (command == QStringLiteral("say"))
+        specs = kSayOptions;
+    else
+        return usageError(io, {}, QStringLiteral("unknown command \"%1\"").arg(command));
+
+    ParsedArgs parsed;
+    QString error;
+    if (!parseArgs(args.mid(1), specs, parsed, error)) return usageError(io, command, error);
+    if (parsed.has(QStringLiteral("help"))) {
+        for (const QString& line : usageText().chopped(1).split(u'\n')) io.out(line);
+        return kExitOk;
+    }
+
+    if (command == QStringLiteral("recognize")) {
+        RecognizeOptions o;
+        if (!requireOptions(parsed, {"game", "screen"}, error) || !noPositional(parsed, error) ||
+            !parseOptionalWindow(parsed, o.window, error))
+            return usageError(io, command, error);
+        o.game = parsed.value(QStringLiteral("game"));
+        o.screenImage = parsed.value(QStringLiteral("screen"));
+        return runRecognize(o, io);
+    }
+    if (command == QStringLiteral("replay")) {
+        ReplayOptions o;
+        if (!requireOptions(parsed, {"game", "frames"}, error) || !noPositional(parsed, error) ||
+            !parseOptionalWindow(parsed, o.window, error))
+            return usageError(io, command, error);
+        o.game = parsed.value(QStringLiteral("game"));
+        o.frames = parsed.options.value(QStringLiteral("frames"));
+        if (parsed.has(QStringLiteral("interval-ms"))) {
+            bool ok = false;
+            o.intervalMs = parsed.value(QStringLiteral("interval-ms")).toInt(&ok);
+            if (!ok || o.intervalMs <= 0)
+                return usageError(io, command, QStringLiteral("--interval-ms wants a positive number of milliseconds"));
+        }
+        if (parsed.has(QStringLiteral("wav-dir"))) {
+            o.wavDir = parsed.value(QStringLiteral("wav-dir"));
+            if (o.wavDir.isEmpty()) return usageError(io, command, QStringLiteral("--wav-dir needs a folder"));
+        }
+        return runReplay(o, io);
+    }
+    if (command == QStringLiteral("speak-text")) {
+        if (!requireOptions(parsed, {"game"}, error)) return usageError(io, command, error);
+        const QString text = parsed.positional.join(u' ');
+        if (text.trimmed().isEmpty()) return usageError(io, command, QStringLiteral("TEXT is required"));
+        return runSpeakText(parsed.value(QStringLiteral("game")), parsed.value(QStringLiteral("speaker")), text, io);
+    }
+    if (command == QStringLiteral("voice")) {
+        if (!requireOptions(parsed, {"game", "speaker"}, error) || !noPositional(parsed, error))
+            return usageError(io, command, error);
+        return runVoice(parsed.value(QStringLiteral("game")), parsed.value(QStringLiteral("speaker")), io);
+    }
+
+    SayOptions o;
+    if (!requireOptions(parsed, {"voice", "out"}, error)) return usageError(io, command, error);
+    o.text = parsed.positional.join(u' ');
+    if (o.text.trimmed().isEmpty()) return usageError(io, command, QStringLiteral("TEXT is required"));
+    o.voice = parsed.value(QStringLiteral("voice"));
+    o.outFile = parsed.value(QStringLiteral("out"));
+    const voice::SoundSettings neutral = voice::SoundSettings::neutral();
+    o.settings.volume = parsed.value(QStringLiteral("volume"), neutral.volume);
+    o.settings.tempo = parsed.value(QStringLiteral("tempo"), neutral.tempo);
+    o.settings.pitch = parsed.value(QStringLiteral("pitch"), neutral.pitch);
+    o.settings.fx125Hz = parsed.value(QStringLiteral("eq125"), neutral.fx125Hz);
+    o.settings.fx1kHz = parsed.value(QStringLiteral("eq1k"), neutral.fx1kHz);
+    o.settings.fx8kHz = parsed.value(QStringLiteral("eq8k"), neutral.fx8kHz);
+    return runSay(o, io);
+}
+
+} // namespace glx::cli

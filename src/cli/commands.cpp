@@ -1,0 +1,327 @@
+#include "cli/commands.h"
+
+#include "capture/still/still_backend.h"
+#include "core/dictionary.h"
+#include "core/game_files.h"
+#include "core/ini_file.h"
+#include "core/sys_record.h"
+#include "voice/audio/audio_engine.h"
+#include "voice/audio/bass_record.h"
+#include "voice/bundled_server.h"
+#include "voice/download_voice.h"
+#include "voice/speech_request.h"
+#include "voice/voice_catalogue.h"
+#include "voice/voice_pipeline.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace glx::cli {
+namespace {
+
+constexpr auto kSpeechReceiveTimeout = std::chrono::seconds(90);
+constexpr auto kSayPlayTimeout = std::chrono::seconds(120);
+
+// A log entry of the memo as output lines: its CR LF pairs break it.
+void writeLogEntry(const CliStreams& io, const QString& entry) {
+    QString text = entry;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    for (const QString& line : text.split(u'\n')) io.out(line);
+}
+
+capture::ScreenSize imageSize(capture::StillScreen& screen) {
+    return screen.screenSize();
+}
+
+// The game loop must exist before a run makes sense; a listed game without a
+// profile would otherwise just do nothing.
+bool checkProfile(const QString& game, const CliStreams& io) {
+    if (HeadlessHost::hasProfile(game)) return true;
+    io.err(QStringLiteral("murmurix-cli: the game \"%1\" has no scan profile yet").arg(game));
+    return false;
+}
+
+bool loadSettings(core::TSysRecord& sys, QString* error) {
+    core::IniFile ini(core::settingsFilePath());
+    if (QFileInfo::exists(ini.path()) && !ini.load(error)) return false;
+    core::readSettingsAtStartup(ini, sys);
+    return true;
+}
+
+} // namespace
+
+QString voicedLineJson(const VoicedLine& line) {
+    const QJsonObject object{
+        {QStringLiteral("speaker"), line.speaker},
+        {QStringLiteral("text"), line.text},
+        {QStringLiteral("confidence"), line.confidence},
+    };
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+int runRecognize(const RecognizeOptions& options, const CliStreams& io) {
+    QString error;
+    std::unique_ptr<capture::StillScreen> screen = capture::StillScreen::load({options.screenImage}, &error);
+    if (!screen) {
+        io.err(QStringLiteral("murmurix-cli: ") + error);
+        return kExitFailure;
+    }
+    const capture::ScreenSize size = imageSize(*screen);
+    const WindowRect rect = options.window.value_or(WindowRect{0, 0, size.width, size.height});
+    capture::StillWindowLister windows({stillGameWindow(options.game, rect)});
+
+    HostOptions hostOptions;
+    hostOptions.game = options.game;
+    hostOptions.errorLine = [&io](const QString& text) { io.err(QStringLiteral("murmurix-cli: ") + text); };
+    HeadlessHost host(*screen, windows, hostOptions);
+    if (!host.open(&error)) {
+        io.err(QStringLiteral("murmurix-cli: ") + error);
+        return kExitFailure;
+    }
+    if (!checkProfile(options.game, io)) return kExitFailure;
+
+    // Exactly one cycle: it finishes as the loop's cycles do, then the loop
+    // test ends the run.
+    host.setCycleEndHook([&host](int) { host.endRun(); });
+    host.clickStartStop();
+    if (!host.errors().isEmpty()) return kExitFailure;
+    for (const VoicedLine& line : host.voicedLines()) io.out(voicedLineJson(line));
+    return kExitOk;
+}
+
+int runReplay(const ReplayOptions& options, const CliStreams& io) {
+    QString error;
+    std::unique_ptr<capture::StillScreen> screen = capture::StillScreen::load(options.frames, &error);
+    if (!screen) {
+        io.err(QStringLiteral("murmurix-cli: ") + error);
+        return kExitFailure;
+    }
+    screen->setCurrentFrame(0);
+    const capture::ScreenSize size = imageSize(*screen);
+    const WindowRect rect = options.window.value_or(WindowRect{0, 0, size.width, size.height});
+    capture::StillWindowLister windows({stillGameWindow(options.game, rect)});
+
+    HostOptions hostOptions;
+    hostOptions.game = options.game;
+    hostOptions.logLine = [&io](const QString& entry) { writeLogEntry(io, entry); };
+    hostOptions.errorLine = [&io](const QString& text) { io.err(QStringLiteral("murmurix-cli: ") + text); };
+    if (!options.wavDir.isEmpty()) {
+        if (!QDir().mkpath(options.wavDir)) {
+            io.err(QStringLiteral("murmurix-cli: cannot create the folder ") + options.wavDir);
+            return kExitFailure;
+        }
+        hostOptions.speech = true;
+        // A trailing "/" makes the sink write one numbered file per sound.
+        hostOptions.wavPath = QDir(options.wavDir).absolutePath() + u'/';
+        hostOptions.wavPaceRatio = 0.0;
+    }
+    HeadlessHost host(*screen, windows, hostOptions);
+    if (!host.open(&error)) {
+        io.err(QStringLiteral("murmurix-cli: ") + error);
+        return kExitFailure;
+    }
+    if (!checkProfile(options.game, io)) return kExitFailure;
+
+    const auto start = std::chrono::steady_clock::now();
+    const int last = screen->frameCount() - 1;
+    host.setCycleEndHook([&, last](int) {
+        const int shown = screen->currentFrame();
+        if (shown >= last) {
+            host.endRun();
+            return;
+        }
+        if (options.intervalMs <= 0) {
+            screen->advance();
+            return;
+        }
+        const auto elapsedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const int due = static_cast<int>(std::min<long long>(last, elapsedMs / options.intervalMs));
+        if (due > shown) screen->setCurrentFrame(due);
+    });
+    host.clickStartStop();
+
+    bool ok = host.errors().isEmpty();
+    if (!host.waitUntilDrained(options.drainTimeout)) {
+        io.err(QStringLiteral("murmurix-cli: the speech queue did not drain within %1 ms")
+                   .arg(options.drainTimeout.count()));
+        ok = false;
+    }
+    return ok && host.errors().isEmpty() ? kExitOk : kExitFailure;
+}
+
+bool speakTextSentences(HeadlessHost& host, const QString& speaker, const QString& text, QStringList& sentences,
+                        QString* error) {
+    QStringList common;
+    QStringList game;
+    if (!core::loadDictionary(common, core::commonDictionaryPath(), error)) return false;
+    const QString gamePath = core::gameDictionaryPath(host.context().selectedGame);
+    if (gamePath.isEmpty()) {
+        if (error) *error = QStringLiteral("no dictionary file name for the game \"%1\"").arg(host.context().selectedGame);
+        return false;
+    }
+    if (!core::loadDictionary(game, gamePath, error)) return false;
+
+    voice::VoicePipeline& pipeline = host.pipeline();
+    QString line = text;
+    const QVector<int> queued =
+        pipeline.assignVoice(QLocale::system().toLower(speaker), line, host.assignmentGrids(), game, common);
+    sentences.clear();
+    for (int n : queued) sentences << pipeline.playSlots().slot(n).Text;
+    pipeline.playSlots().clearQueues();
+    return true;
+}
+
+voice::VoiceChoice voiceForSpeaker(HeadlessHost& host, const QString& speaker) {
+    return voice::chooseVoice(QLocale::system().toLower(speaker), host.assignmentGrids(), nullptr);
+}
+
+namespace {
+
+// A host over an empty desktop for the commands that do not scan.
+struct OfflineHost {
+    capture::StillScreen screen;
+    capture::StillWindowLister windows;
+    HeadlessHost host;
+
+    explicit OfflineHost(const QString& game) : host(screen, windows, HostOptions{game, false, {}, 0.0, {}, {}}) {}
+};
+
+} // namespace
+
+int runSpeakText(const QString& game, const QString& speaker, const QString& text, const CliStreams& io) {
+    OfflineHost offline(game);
+    QString error;
+    if (!offline.host.open(&error)) {
+        io.err(QStringLiteral("murmurix-cli: ") + error);
+        return kExitFailure;
+    }
+    QStringList sentences;
+    if (!speakTextSentences(offline.host, speaker, text, sentences, &error)) {
+        io.err(QStringLiteral("murmurix-cli: ") + error);
+        return kExitFailure;
+    }
+    for (const QString& sentence : sentences) io.out(sentence);
+    return kExitOk;
+}
+
+int runVoice(const QString& game, const QString& speaker, const CliStreams& io) {
+    OfflineHost offline(game);
+    QString error;
+    if (!offline.host.open(&error)) {
+        io.err(QStringLiteral("murmurix-cli: ") + error);
+        return kExitFailure;
+    }
+    const voice::VoiceChoice choice = voiceForSpeaker(offline.host, speaker);
+    const core::GridModel& grid = offline.host.gridVoice();
+    io.out(QStringLiteral("voice=") + choice.voice);
+    io.out(QStringLiteral("name=") + grid.cell(choice.voiceIndex, QStringLiteral("GV_Golos")));
+    io.out(QStringLiteral("index=%1").arg(choice.voiceIndex + 1));
+    io.out(QStringLiteral("vendor=") + choice.vendor);
+    io.out(QStringLiteral("npc_type=") + choice.npcType);
+    io.out(QStringLiteral("volume=") + choice.settings.volume);
+    io.out(QStringLiteral("tempo=") + choice.settings.tempo);
+    io.out(QStringLiteral("pitch=") + choice.settings.pitch);
+    io.out(QStringLiteral("eq125=") + choice.settings.fx125Hz);
+    io.out(QStringLiteral("eq1k=") + choice.settings.fx1kHz);
+    io.out(QStringLiteral("eq8k=") + choice.settings.fx8kHz);
+    return kExitOk;
+}
+
+bool validateSoundSettings(voice::SoundSettings& s, QString* error) {
+    auto fail = [error](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    bool ok = false;
+    const int volume = s.volume.toInt(&ok);
+    if (!ok || volume < 10 || volume > 100 || volume % 5 != 0)
+        return fail(QStringLiteral("--volume wants 10..100 in steps of 5, got \"%1\"").arg(s.volume));
+    s.volume = QString::number(volume);
+
+    const double tempo = QLocale::c().toDouble(QString(s.tempo).replace(u',', u'.'), &ok);
+    const long hundredths = ok ? std::lround(tempo * 100.0) : 0;
+    if (!ok || hundredths < 50 || hundredths > 150 || hundredths % 5 != 0 ||
+        std::abs(tempo * 100.0 - static_cast<double>(hundredths)) > 1e-6)
+        return fail(QStringLiteral("--tempo wants 0.50..1.50 in steps of 0.05, got \"%1\"").arg(s.tempo));
+    s.tempo = QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+
+    const std::pair<QString*, const char*> gains[] = {
+        {&s.pitch, "--pitch"}, {&s.fx125Hz, "--eq125"}, {&s.fx1kHz, "--eq1k"}, {&s.fx8kHz, "--eq8k"}};
+    for (const auto& [value, name] : gains) {
+        const int v = value->toInt(&ok);
+        if (!ok || v < -10 || v > 10)
+            return fail(QStringLiteral("%1 wants an integer -10..10, got \"%2\"").arg(QLatin1String(name), *value));
+        *value = QString::number(v);
+    }
+    return true;
+}
+
+int runSay(const SayOptions& options, const CliStreams& io) {
+    auto fail = [&io](const QString& text) {
+        io.err(QStringLiteral("murmurix-cli: ") + text);
+        return kExitFailure;
+    };
+    voice::SoundSettings settings = options.settings;
+    QString error;
+    if (!validateSoundSettings(settings, &error)) {
+        io.err(QStringLiteral("murmurix-cli: ") + error);
+        return kExitUsage;
+    }
+    const QVector<voice::TArrVoices> catalogue = voice::buildVoiceCatalogue();
+    QStringList known;
+    bool found = false;
+    for (const voice::TArrVoices& v : catalogue) {
+        known << v.Voice;
+        found = found || v.Voice == options.voice;
+    }
+    if (!found) {
+        io.err(QStringLiteral("murmurix-cli: unknown voice \"%1\"; voices: %2").arg(options.voice, known.join(", ")));
+        return kExitUsage;
+    }
+    if (options.outFile.endsWith(u'/') || QFileInfo(options.outFile).isDir())
+        return fail(QStringLiteral("--out must name a file, not a folder: ") + options.outFile);
+
+    core::TSysRecord sys;
+    if (!loadSettings(sys, &error)) return fail(error);
+    voice::BundledSpeechServer server;
+    if (!server.ensureRunning(sys.SpeechServer, &error)) return fail(error);
+
+    const QString baseUrl = voice::speechServerBaseUrl(sys.SpeechServer);
+    const voice::SpeechRequest request{options.text,    voice::kSlotLang, voice::kVendorYandex, options.voice,
+                                       voice::kTestGameTitle, sys.Token,  QStringLiteral("0")};
+    // The URL carries the token: it is never printed.
+    const QByteArray body = voice::DownLoadVoice::fetch(voice::buildSpeechUrl(baseUrl, request), kSpeechReceiveTimeout);
+    if (body.isEmpty()) return fail(QStringLiteral("no answer from the speech server at ") + baseUrl);
+    if (body.size() < voice::kMinAudioBytes)
+        return fail(QStringLiteral("the speech server answered: ") + QString::fromUtf8(body).trimmed());
+
+    voice::audio::AudioEngine engine;
+    engine.setWavSink(QFileInfo(options.outFile).absoluteFilePath(), 0.0);
+    engine.initialiseDevice(-1);
+    try {
+        engine.applySoundSettings(settings);
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    if (!engine.playMemory(body)) return fail(QStringLiteral("the speech server's answer is not audio"));
+    const auto deadline = std::chrono::steady_clock::now() + kSayPlayTimeout;
+    while (!engine.isFinished()) {
+        if (std::chrono::steady_clock::now() >= deadline) return fail(QStringLiteral("rendering did not finish"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    engine.freeDevice();
+    if (!QFileInfo(options.outFile).isFile()) return fail(QStringLiteral("cannot write ") + options.outFile);
+    return kExitOk;
+}
+
+} // namespace glx::cli
