@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <vector>
+
+namespace glx::framegen {
+
+// One line of dialogue: who speaks and what. An empty speaker draws no name.
+struct Dialogue {
+    QString speaker;
+    QString line;
+};
+
+struct FrameRequest {
+    QString game;          // "Red Dead Redemption 2", "Fallout 4"
+    QSize windowSize;      // client size of the game window
+    int frameIndex = 0;    // moves the background
+    std::optional<Dialogue> dialogue; // nothing: a frame without subtitles
+    unsigned seed = 1;
+};
+
+// Games the generator can draw and their window sizes.
+QStringList supportedGames();
+std::vector<QSize> supportedSizes(const QString& game);
+// The profile's capture rectangle for the size, in client coordinates.
+std::optional<QRect> subtitleRect(const QString& game, QSize windowSize);
+
+// Renders one full client-area frame (QImage::Format_RGB32). Needs a
+// QGuiApplication (fonts). Gives a null image and sets `error` for a game or
+// size it does not know, or a line too long for two lines of the layout.
+QImage renderFrame(const FrameRequest& request, QString* error = nullptr);
+
+// The same frame as a CV_8UC3 BGR image, the capture format.
+cv::Mat toBgr(const QImage& frame);
+
+// Parses a dialogue text: one dialogue a line, "speaker^line" or just "line";
+// empty lines and lines starting with "#" are skipped.
+std::vector<Dialogue> parseDialogues(const QString& text);
+
+} // namespace glx::framegen
