@@ -1,0 +1,124 @@
+#include "scan/cycle_steps.h"
+
+#include "capture/window_search.h"
+#include "core/paths.h"
+#include "scan/scan_host.h"
+
+#include <QLocale>
+
+#include <opencv2/imgcodecs.hpp>
+
+namespace glx::scan {
+
+RunState::RunState(int ringSize) {
+    for (int i = 0; i < ringSize; ++i) m_ring << QString();
+}
+
+int RunState::ringMatches(const QString& line) const {
+    return static_cast<int>(m_ring.count(line));
+}
+
+void RunState::ringStore(const QString& line) {
+    if (m_ring.isEmpty()) return;
+    m_ring[m_ringIndex] = line;
+    m_ringIndex = (m_ringIndex + 1 >= m_ring.size()) ? 0 : m_ringIndex + 1;
+}
+
+const LayoutRow* findLayoutRow(const QVector<LayoutRow>& rows, const QString& windowSizeText) {
+    for (const LayoutRow& row : rows)
+        if (windowSizeText == QLatin1String(row.sizeText)) return &row;
+    return nullptr;
+}
+
+bool locateGameWindow(ScanContext& ctx, const ProfileIdentity& id, SizeTexts& sizes) {
+    ScanHost& host = ctx.host;
+    ctx.state.gameTitle = ctx.gridGames.cell(ctx.sys.Select_Games, 1);
+    switch (ctx.sys.TipScanaOkna) {
+    case 1: {
+        const capture::TitleSearchResult found =
+            capture::titleSearch(host.windows(), id.titleSearchTitle, ctx.state.geometry, host);
+        ctx.state.matchingWindows = found.count;
+        if (found.count > 1) {
+            host.clickStartStop();
+            host.showWarning(capture::kSeveralWindowsCaption,
+                             capture::severalWindowsWarningText(id.titleSearchTitle, found.list));
+            return false;
+        }
+        break;
+    }
+    case 2:
+        capture::titleAndProcessSearch(host.windows(), id.processTitles, id.processNames, ctx.state.geometry,
+                                       host);
+        break;
+    case 3:
+        ctx.state.geometry = capture::wholeScreenGeometry(host.screen().screenSize());
+        break;
+    default:
+        break; // an unknown mode leaves the geometry as it is
+    }
+    const capture::ScreenSize screen = host.screen().screenSize();
+    sizes.screen = QStringLiteral("%1x%2").arg(screen.width).arg(screen.height);
+    sizes.window = QStringLiteral("%1x%2").arg(ctx.state.geometry.W).arg(ctx.state.geometry.H);
+    return true;
+}
+
+void pace(ScanContext& ctx, qint64 cycleStartMs) {
+    ScanHost& host = ctx.host;
+    const qint64 elapsed = host.nowMs() - cycleStartMs;
+    if (elapsed < ctx.sys.MaxSpeedProcess) host.sleepMs(static_cast<int>(ctx.sys.MaxSpeedProcess - elapsed));
+    if (ctx.sys.chk_SkorostSrabativaniya == 1) {
+        host.log(QStringLiteral("Сработал за %1     Замедлено до %2")
+                     .arg(elapsed)
+                     .arg(host.nowMs() - cycleStartMs));
+    }
+}
+
+QString recognisedText(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines) text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+bool passesGate(const QString& text, const QString& confidenceText, int threshold) {
+    if (text.size() <= 3) return false;
+    bool ok = false;
+    double confidence = QLocale::system().toDouble(confidenceText.trimmed(), &ok);
+    if (!ok) confidence = QLocale::c().toDouble(confidenceText.trimmed(), &ok);
+    return ok && confidence > threshold;
+}
+
+QString formatSeconds(double seconds) {
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(seconds, 'f', 2);
+}
+
+QString blockHeader(int voicedCounter) {
+    return QStringLiteral("\r\n░░░░░░░░%1░░░░░░░░\r\n").arg(voicedCounter);
+}
+
+QString repeatBlock(int voicedCounter, double recognitionTimeSec, const QString& parsedText) {
+    return blockHeader(voicedCounter) + QStringLiteral("СОВПАДЕНИЕ ДИАЛОГА\r\n") + QStringLiteral("Время=") +
+           formatSeconds(recognitionTimeSec) + QStringLiteral(" сек\r\n") + parsedText;
+}
+
+QString newLineBlock(int voicedCounter, const QString& speaker, const QString& npcType, int voiceIndex,
+                     const QString& voiceName, const QString& confidenceText, const QString& variantLines,
+                     double recognitionTimeSec) {
+    return blockHeader(voicedCounter) + QStringLiteral("NPC=") + speaker + QStringLiteral("\r\n") +
+           QStringLiteral("Группа NPC=") + npcType + QStringLiteral("\r\n") + QStringLiteral("Голос[") +
+           QString::number(voiceIndex + 1) + QStringLiteral("]=") + voiceName + QStringLiteral("\r\n") +
+           QStringLiteral("Точность=") + confidenceText + QStringLiteral("%\r\n") + variantLines +
+           QStringLiteral("Распознал=") + formatSeconds(recognitionTimeSec) + QStringLiteral(" сек");
+}
+
+void saveDebugImage(const QString& relativePath, const cv::Mat& image) {
+    if (image.empty()) return;
+    try {
+        cv::imwrite(core::programPath(relativePath).toStdString(), image);
+    } catch (const cv::Exception&) {
+        // A debug image that cannot be written must not stop the scan.
+    }
+}
+
+} // namespace glx::scan

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "scan/scan_state.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <opencv2/core.hpp>
+
+namespace glx::scan {
+
+// Per-run state of a profile loop, created afresh on every Start.
+class RunState {
+public:
+    explicit RunState(int ringSize);
+
+    int cycleCounter = 0;
+    int voicedCounter = 0;
+    QString previousText = QStringLiteral("none");
+
+    // Number of ring slots whose text equals `line` exactly (with case).
+    int ringMatches(const QString& line) const;
+    // Writes the line into the slot at the write index and advances it,
+    // returning to slot 0 after the last one.
+    void ringStore(const QString& line);
+    const QStringList& ring() const { return m_ring; }
+    int ringIndex() const { return m_ringIndex; }
+
+private:
+    QStringList m_ring;
+    int m_ringIndex = 0;
+};
+
+// A layout row keyed by the window size text.
+struct LayoutRow {
+    const char* sizeText;
+    SubtitleRect rect;
+};
+
+// The row for `windowSizeText`, or nullptr when none applies.
+const LayoutRow* findLayoutRow(const QVector<LayoutRow>& rows, const QString& windowSizeText);
+
+// Titles and process names of a profile's window searches.
+struct ProfileIdentity {
+    QString titleSearchTitle;
+    QStringList processTitles;
+    QStringList processNames;
+    QString ocrLanguage;
+};
+
+// Size texts of one cycle ("1920x1080").
+struct SizeTexts {
+    QString screen;
+    QString window;
+};
+
+// Cycle steps 2 to 4: refreshes the game title, runs the window search of
+// `TipScanaOkna` and forms the size texts. Returns false when the loop must
+// end at once: the title search found several windows, Start/Stop has been
+// clicked (the Stop path ran) and the warning has been shown.
+bool locateGameWindow(ScanContext& ctx, const ProfileIdentity& id, SizeTexts& sizes);
+
+// Pacing: holds the cycle to at least `MaxSpeedProcess` ms from its start,
+// then writes the speed line when `chk_SkorostSrabativaniya` is 1.
+void pace(ScanContext& ctx, qint64 cycleStartMs);
+
+// The recognised lines as one text, each line followed by CR LF.
+QString recognisedText(const QStringList& lines);
+
+// The confidence gate: the text is longer than 3 characters and the
+// confidence, read as a decimal number, is greater than `threshold`.
+bool passesGate(const QString& text, const QString& confidenceText, int threshold);
+
+// Seconds formatted as "0.00" with the system's decimal separator.
+QString formatSeconds(double seconds);
+
+// "\r\n░░░░░░░░N░░░░░░░░" — the header of both log blocks.
+QString blockHeader(int voicedCounter);
+QString repeatBlock(int voicedCounter, double recognitionTimeSec, const QString& parsedText);
+
+// The new-line block: header, "NPC=", "Группа NPC=", "Голос[i]=",
+// "Точность=", then the profile's `variantLines` (each already ended by
+// CR LF), then "Распознал=".
+QString newLineBlock(int voicedCounter, const QString& speaker, const QString& npcType, int voiceIndex,
+                     const QString& voiceName, const QString& confidenceText, const QString& variantLines,
+                     double recognitionTimeSec);
+
+// Writes a debug image below the program folder's log folder; failures are
+// ignored (the folder may be read-only), the scan goes on.
+void saveDebugImage(const QString& relativePath, const cv::Mat& image);
+
+} // namespace glx::scan

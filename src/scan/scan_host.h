@@ -1,0 +1,70 @@
+#pragma once
+
+#include "capture/screen_source.h"
+#include "capture/window_lister.h"
+#include "capture/window_search.h"
+#include "recognition/ocr.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <opencv2/core.hpp>
+
+namespace glx::scan {
+
+// What the voice assignment tells the loop about the line it queued.
+struct VoiceOutcome {
+    int voiceIndex = 0; // 0-based catalogue index (the row of GridVoice)
+    QString npcType;    // matched NPC type; empty when no preset row matched
+};
+
+// Pictures of the Start/Stop button.
+enum class StartPicture { Start, Stop };
+
+// Everything the scan loop needs from the program it runs in. The main window,
+// the command-line front end and the scripted test host implement it. All
+// calls happen on the thread that runs the loop (the UI thread in the window).
+//
+// Pumping events (processEvents) lets any handler of the window run, among
+// them a second click on Start/Stop, which re-enters the Start/Stop handler.
+class ScanHost : public recognition::OcrHost, public capture::WindowSearchHost {
+public:
+    // --- time
+    // Milliseconds of a monotonic clock.
+    virtual qint64 nowMs() = 0;
+    // sleepMs (from WindowSearchHost) blocks without pumping events.
+
+    // --- the desktop
+    virtual capture::ScreenSource& screen() = 0;
+    virtual capture::WindowLister& windows() = 0;
+    // The OCR call on a prepared image: returns when recognition has ended,
+    // pumping events meanwhile (real hosts hand it to an OcrRecogniser with
+    // themselves as its OcrHost).
+    virtual recognition::OcrResult recognise(const cv::Mat& image, const QString& gameLangText) = 0;
+
+    // --- the main window's controls
+    virtual void setStartButton(const QString& caption, StartPicture picture) = 0;
+    virtual void setGamesGridEnabled(bool enabled) = 0;
+    // `img2`: cleared, resized to the image and showing it.
+    virtual void showPreview(const cv::Mat& image) = 0;
+    // The hidden developer check box "Сохранять лог bmp".
+    virtual bool saveDebugImages() = 0;
+    // A modal warning box with the given caption.
+    virtual void showWarning(const QString& caption, const QString& text) = 0;
+    // The standard error box for a file that cannot be opened.
+    virtual void showFileError(const QString& text) = 0;
+
+    // --- the voice pipeline
+    // Stops the sound that plays and empties the download and play queues.
+    virtual void stopAndClear() = 0;
+    // Plays a sound cue file (program folder + "\sys\sounds\...").
+    virtual void playCue(const QString& path) = 0;
+    // The voice assignment for an accepted line: picks the voice, rewrites
+    // `lineText` with the punctuation rules and both dictionaries and queues
+    // its sentences.
+    virtual VoiceOutcome assignVoice(const QString& speaker, QString& lineText,
+                                     const QStringList& gameDictionary,
+                                     const QStringList& commonDictionary) = 0;
+};
+
+} // namespace glx::scan

@@ -1,0 +1,67 @@
+#include "scan/start_stop.h"
+
+#include "core/dictionary.h"
+#include "core/game_files.h"
+#include "core/paths.h"
+#include "scan/profiles.h"
+#include "scan/scan_host.h"
+
+namespace glx::scan {
+namespace {
+
+constexpr int kAfterClickSleepMs = 500;
+
+void stopPath(ScanContext& ctx) {
+    ScanHost& host = ctx.host;
+    host.setGamesGridEnabled(true);
+    ctx.state.scanState = kScanOff;
+    host.setStartButton(kStartCaption, StartPicture::Start);
+    host.playCue(core::programPath(QStringLiteral("\\sys\\sounds\\RUS_Off.mp3")));
+    host.processEvents();
+    ctx.state.hotkeyLatch = 0;
+}
+
+bool loadDictionaries(ScanContext& ctx) {
+    QString error;
+    if (!core::loadDictionary(ctx.state.commonDictionary, core::commonDictionaryPath(), &error)) {
+        ctx.host.showFileError(error);
+        return false;
+    }
+    const QString gamePath = core::gameDictionaryPath(ctx.selectedGame);
+    if (gamePath.isEmpty()) {
+        ctx.state.gameDictionary.clear();
+        ctx.host.showFileError(QStringLiteral("Не удаётся открыть словарь игры \"%1\".").arg(ctx.selectedGame));
+        return false;
+    }
+    if (!core::loadDictionary(ctx.state.gameDictionary, gamePath, &error)) {
+        ctx.host.showFileError(error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TsBtn_StartClick(ScanContext& ctx) {
+    ScanHost& host = ctx.host;
+    host.stopAndClear();
+    if (ctx.state.scanState != kScanOff) {
+        stopPath(ctx);
+    } else {
+        host.setGamesGridEnabled(false);
+        host.setStartButton(kStopCaption, StartPicture::Stop);
+        // A dictionary that cannot be read abandons Start here: the caption
+        // and the disabled grid stay, the scan state stays "off", so the next
+        // click takes the Start path again.
+        if (!loadDictionaries(ctx)) return;
+        host.processEvents();
+        ctx.state.hotkeyLatch = 0;
+        host.playCue(core::programPath(QStringLiteral("\\sys\\sounds\\RUS_On.mp3")));
+        for (const ProfileEntry& entry : dispatchTable()) {
+            if (entry.title == ctx.selectedGame && entry.loop) entry.loop(ctx);
+        }
+    }
+    host.sleepMs(kAfterClickSleepMs);
+}
+
+} // namespace glx::scan
