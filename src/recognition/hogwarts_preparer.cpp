@@ -5,6 +5,7 @@
 #include "recognition/image_scale.h"
 #include "recognition/rounding.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -93,11 +94,46 @@ private:
     const cv::Mat& m_frame;
 };
 
-int countHits(const GlyphMask& mask, int y, std::span<const GlyphTemplate> templates) {
+// A template as a list of tested cells, text cells ("0") first: they are the
+// rare ones on a dark box, so a mismatch shows after a cell or two. A match is
+// the same whatever order the cells are tested in.
+struct CompiledTemplate {
+    int width = 0;
+    int height = 0;
+    std::vector<std::array<int, 3>> cells; // dx, dy, required value
+};
+
+std::vector<CompiledTemplate> compile(std::span<const GlyphTemplate> templates) {
+    std::vector<CompiledTemplate> compiled;
+    for (const GlyphTemplate& t : templates) {
+        CompiledTemplate c{t.width, t.height(), {}};
+        for (const char wanted : {'0', '1'}) {
+            for (int i = 0; i < c.width * c.height; ++i) {
+                if (t.cells[static_cast<std::size_t>(i)] == wanted) {
+                    c.cells.push_back({i % c.width, i / c.width, wanted == '0' ? 0 : 255});
+                }
+            }
+        }
+        compiled.push_back(std::move(c));
+    }
+    return compiled;
+}
+
+int countHits(const GlyphMask& mask, int y, const std::vector<CompiledTemplate>& templates) {
     int hits = 0;
-    for (int x = 0; x <= mask.cols - 5; ++x) {
-        for (const GlyphTemplate& t : templates) {
-            hits += templateMatch(mask, x, y, t) ? 1 : 0;
+    for (const CompiledTemplate& t : templates) {
+        if (t.width <= 0 || y + t.height > mask.rows) {
+            continue;
+        }
+        for (int x = 0; x <= mask.cols - 5 && x + t.width <= mask.cols; ++x) {
+            bool match = true;
+            for (const auto& cell : t.cells) {
+                if (mask(y + cell[1], x + cell[0]) != cell[2]) {
+                    match = false;
+                    break;
+                }
+            }
+            hits += match ? 1 : 0;
         }
     }
     return hits;
@@ -112,6 +148,8 @@ std::vector<LineBox> findBoxes(const cv::Mat& frame, const GlyphMask& mask, cons
     if (width < p.centreCount || height < p.span || !strip.centreDark(height - 1, p.halfWidth)) {
         return boxes;
     }
+    const std::vector<CompiledTemplate> groupA = compile(templates.groupA);
+    const std::vector<CompiledTemplate> groupB = compile(templates.groupB);
     const int firstRow = height - p.step - 1;
     int last = height - 1;
     for (int m = firstRow; m >= 0 && last - m < p.span;) {
@@ -124,8 +162,8 @@ std::vector<LineBox> findBoxes(const cv::Mat& frame, const GlyphMask& mask, cons
             --m;
             continue;
         }
-        const int hitsA = countHits(mask, m, templates.groupA);
-        const int hitsB = countHits(mask, m, templates.groupB);
+        const int hitsA = countHits(mask, m, groupA);
+        const int hitsB = countHits(mask, m, groupB);
         if (hitsB < hitsA && hitsA > 5) {
             if (const auto left = strip.boxLeft(m, p.heightA, 5)) {
                 boxes.push_back({*left, width - *left - 2, m, p.heightA, p.scaleA});

@@ -4,76 +4,84 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace glx::recognition {
 
 namespace {
 
-// A colour class test gives a bit set per pixel in two roles: `first` for the
+// Each game's classes give a bit set per pixel in two roles: `first` for the
 // pixel of frame 0, `second` for the pixel of the later frame. A pair holds
-// when the two sets share a bit. Symmetric classes set the same bit in both roles.
-struct Roles {
-    std::uint32_t first;
-    std::uint32_t second;
-};
+// when the two sets share a bit; symmetric classes set the same bits in both
+// roles. Tests use & and | on 0/1 values so that the loops stay branch-free
+// and vectorise.
+using Bits = std::uint8_t;
+
+inline Bits in(int v, int low, int high) {
+    return static_cast<Bits>((v >= low) & (v <= high));
+}
 
 struct EldenRing {
     int low;
-    Roles operator()(int r, int g, int b, int) const {
-        const bool in = r >= low && r <= 240 && g >= low && g <= 240 && b >= low && b <= 240 && r - g >= -25
-                        && r - g <= 30 && r - b >= -25 && r - b <= 30;
-        const std::uint32_t bit = in ? 1u : 0u;
-        return {bit, bit};
+    Bits first(int r, int g, int b, int) const {
+        return in(r, low, 240) & in(g, low, 240) & in(b, low, 240) & in(r - g, -25, 30) & in(r - b, -25, 30);
     }
+    Bits second(int r, int g, int b, int x) const { return first(r, g, b, x); }
 };
 
 struct Gta4 {
     int wideFrom; // columns W/7 .. (W/7)*6 also accept the red class
     int wideTo;
-    Roles operator()(int r, int g, int b, int x) const {
-        auto is = [&](int rr, int gg, int bb) { return r == rr && g == gg && b == bb; };
-        std::uint32_t exact = (is(225, 225, 225) ? 1u : 0u) | (is(140, 140, 140) ? 2u : 0u)
-                              | (is(51, 105, 114) ? 4u : 0u) | (is(215, 197, 121) ? 8u : 0u)
-                              | (is(153, 69, 69) ? 16u : 0u) | (is(81, 109, 162) ? 32u : 0u);
-        const bool wide = x >= wideFrom && x <= wideTo;
-        const std::uint32_t first = (wide && r >= 215 && g >= 17 && b >= 110) ? 64u : 0u;
-        const std::uint32_t second = (wide && is(215, 17, 110)) ? 64u : 0u;
-        return {exact | first, exact | second};
+    static Bits is(int r, int g, int b, int rr, int gg, int bb) {
+        return static_cast<Bits>((r == rr) & (g == gg) & (b == bb));
+    }
+    static Bits exact(int r, int g, int b) {
+        return static_cast<Bits>(is(r, g, b, 225, 225, 225) | (is(r, g, b, 140, 140, 140) << 1)
+                                 | (is(r, g, b, 51, 105, 114) << 2) | (is(r, g, b, 215, 197, 121) << 3)
+                                 | (is(r, g, b, 153, 69, 69) << 4) | (is(r, g, b, 81, 109, 162) << 5));
+    }
+    Bits first(int r, int g, int b, int x) const {
+        const Bits wide = in(x, wideFrom, wideTo) & static_cast<Bits>((r >= 215) & (g >= 17) & (b >= 110));
+        return static_cast<Bits>(exact(r, g, b) | (wide << 6));
+    }
+    Bits second(int r, int g, int b, int x) const {
+        const Bits wide = in(x, wideFrom, wideTo) & is(r, g, b, 215, 17, 110);
+        return static_cast<Bits>(exact(r, g, b) | (wide << 6));
     }
 };
 
 struct Gta5 {
     int lightLow;
     int a, b, c; // -a <= R - G <= b, -10 <= R - B <= c
-    Roles operator()(int r, int g, int bl, int) const {
-        const bool diffs = r - g >= -a && r - g <= b && r - bl >= -10 && r - bl <= c;
-        const bool c1 = diffs && r >= lightLow && g >= lightLow && bl >= lightLow;
-        const bool c2 = diffs && r >= 120 && r <= 150 && g >= 120 && g <= 150 && bl >= 120 && bl <= 150;
-        const bool c3 = r >= 210 && r <= 240 && g >= 180 && g <= 200 && bl >= 70 && bl <= 80;
-        const bool c4 = r >= 200 && r <= 240 && g >= 45 && g <= 60 && bl >= 45 && bl <= 60;
-        const bool c5 = r >= 85 && r <= 100 && g >= 165 && g <= 200 && bl >= 205 && bl <= 240;
-        const std::uint32_t bits = (c1 ? 1u : 0u) | (c2 ? 2u : 0u) | (c3 ? 4u : 0u) | (c4 ? 8u : 0u) | (c5 ? 16u : 0u);
-        return {bits, bits};
+    Bits first(int r, int g, int bl, int) const {
+        const Bits diffs = in(r - g, -a, b) & in(r - bl, -10, c);
+        const Bits c1 = diffs & in(r, lightLow, 255) & in(g, lightLow, 255) & in(bl, lightLow, 255);
+        const Bits c2 = diffs & in(r, 120, 150) & in(g, 120, 150) & in(bl, 120, 150);
+        const Bits c3 = in(r, 210, 240) & in(g, 180, 200) & in(bl, 70, 80);
+        const Bits c4 = in(r, 200, 240) & in(g, 45, 60) & in(bl, 45, 60);
+        const Bits c5 = in(r, 85, 100) & in(g, 165, 200) & in(bl, 205, 240);
+        return static_cast<Bits>(c1 | (c2 << 1) | (c3 << 2) | (c4 << 3) | (c5 << 4));
     }
+    Bits second(int r, int g, int bl, int x) const { return first(r, g, bl, x); }
+};
+
+struct MaxPayne3Video4k {
+    Bits first(int r, int g, int b, int) const {
+        const Bits c1 = in(r, 165, 255) & in(g, 165, 255) & in(b, 165, 255) & in(r - g, -16, 15) & in(r - b, -20, 25);
+        const Bits c2 = in(r, 120, 160) & in(g, 120, 160) & in(b, 120, 160) & in(r - g, -10, 10) & in(r - b, -10, 10);
+        return static_cast<Bits>(c1 | (c2 << 1));
+    }
+    Bits second(int r, int g, int b, int x) const { return first(r, g, b, x); }
 };
 
 struct MaxPayne3 {
-    bool video4k;
-    Roles operator()(int r, int g, int b, int) const {
-        bool c1 = false;
-        bool c2 = false;
-        if (video4k) {
-            c1 = r >= 165 && g >= 165 && b >= 165 && r - g >= -16 && r - g <= 15 && r - b >= -20 && r - b <= 25;
-            c2 = r >= 120 && r <= 160 && g >= 120 && g <= 160 && b >= 120 && b <= 160 && r - g >= -10
-                 && r - g <= 10 && r - b >= -10 && r - b <= 10;
-        } else {
-            const bool near = r - g >= -5 && r - g <= 5 && r - b >= -5 && r - b <= 5;
-            c1 = near && r >= 165 && g >= 165 && b >= 165;
-            c2 = near && r >= 100 && r <= 150 && g >= 100 && g <= 150 && b >= 100 && b <= 150;
-        }
-        const std::uint32_t bits = (c1 ? 1u : 0u) | (c2 ? 2u : 0u);
-        return {bits, bits};
+    Bits first(int r, int g, int b, int) const {
+        const Bits near = in(r - g, -5, 5) & in(r - b, -5, 5);
+        const Bits c1 = near & in(r, 165, 255) & in(g, 165, 255) & in(b, 165, 255);
+        const Bits c2 = near & in(r, 100, 150) & in(g, 100, 150) & in(b, 100, 150);
+        return static_cast<Bits>(c1 | (c2 << 1));
     }
+    Bits second(int r, int g, int b, int x) const { return first(r, g, b, x); }
 };
 
 bool sameShape(std::span<const cv::Mat> frames) {
@@ -92,26 +100,29 @@ template <typename Classes>
     const cv::Mat& first = frames[0];
     const int width = first.cols;
     const std::size_t count = frames.size();
+    std::vector<Bits> firstBits(static_cast<std::size_t>(width));
+    std::vector<Bits> alive(static_cast<std::size_t>(width));
+    Bits* __restrict fb = firstBits.data();
+    Bits* __restrict live = alive.data();
     for (int y = 0; y < first.rows; ++y) {
         const std::uint8_t* f0 = first.ptr<std::uint8_t>(y);
-        std::uint8_t* out = result.ptr<std::uint8_t>(y);
-        // Start with frame 0's own class set, then narrow per frame.
         for (int x = 0; x < width; ++x) {
-            const Roles r0 = classes(f0[3 * x + 2], f0[3 * x + 1], f0[3 * x], x);
-            out[3 * x] = (r0.first != 0) ? 0 : 255;
+            fb[x] = classes.first(f0[3 * x + 2], f0[3 * x + 1], f0[3 * x], x);
+            live[x] = 1;
         }
         for (std::size_t k = (count > 1 ? 1 : 0); k < count; ++k) {
             const std::uint8_t* fk = frames[k].ptr<std::uint8_t>(y);
             for (int x = 0; x < width; ++x) {
-                const Roles r0 = classes(f0[3 * x + 2], f0[3 * x + 1], f0[3 * x], x);
-                const Roles rk = classes(fk[3 * x + 2], fk[3 * x + 1], fk[3 * x], x);
-                const bool pair = (r0.first & rk.second) != 0;
-                out[3 * x] = pair ? out[3 * x] : 255;
+                const Bits second = classes.second(fk[3 * x + 2], fk[3 * x + 1], fk[3 * x], x);
+                live[x] = static_cast<Bits>(live[x] & ((fb[x] & second) != 0));
             }
         }
+        std::uint8_t* out = result.ptr<std::uint8_t>(y);
         for (int x = 0; x < width; ++x) {
-            out[3 * x + 1] = out[3 * x];
-            out[3 * x + 2] = out[3 * x];
+            const std::uint8_t v = live[x] ? 0 : 255;
+            out[3 * x] = v;
+            out[3 * x + 1] = v;
+            out[3 * x + 2] = v;
         }
     }
 }
@@ -142,7 +153,11 @@ void gta5Kernel(std::span<const cv::Mat> frames, cv::Mat& result, Gta5 classes) 
 
 GLX_PIXEL_CLONES
 void maxPayne3Kernel(std::span<const cv::Mat> frames, cv::Mat& result, bool video4k) {
-    combine(frames, result, MaxPayne3{video4k});
+    if (video4k) {
+        combine(frames, result, MaxPayne3Video4k{});
+    } else {
+        combine(frames, result, MaxPayne3{});
+    }
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #include "recognition/nwn_filters.h"
 
 #include "recognition/colour_filters.h"
+#include "recognition/flood_fill.h"
 #include "recognition/pixel_kernel.h"
 #include "recognition/solid_blocks.h"
-
-#include <opencv2/imgproc.hpp>
 
 #include <array>
 #include <bit>
@@ -143,10 +142,9 @@ void boxAndBlobFilter(cv::Mat& image, int blockSize) {
     // The snapshot decides which blocks qualify; the fills change the image.
     // A corner whose area an earlier fill already erased fills nothing, so the
     // order of the corners does not change the result.
+    std::vector<std::pair<int, int>> stack;
     detail::forEachSolidBlock(solid, width, height, n, width - n - 1, height - n - 1, [&](int x, int y) {
-        if (image.ptr<std::uint8_t>(y)[3 * x] == 0) {
-            cv::floodFill(image, cv::Point(x, y), cv::Scalar::all(255), nullptr, cv::Scalar(), cv::Scalar(), 4);
-        }
+        detail::floodFill4(image, x, y, {0, 0, 0}, {255, 255, 255}, stack);
     });
 }
 

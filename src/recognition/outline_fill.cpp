@@ -1,11 +1,12 @@
 #include "recognition/outline_fill.h"
 
 #include "recognition/colour_filters.h"
+#include "recognition/flood_fill.h"
 #include "recognition/solid_blocks.h"
 
-#include <opencv2/imgproc.hpp>
-
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace glx::recognition {
@@ -18,14 +19,9 @@ bool between(int value, int above, int atMost) {
     return value > above && value <= atMost;
 }
 
-// Fills the marker-coloured region at (x, y) with black; nothing when the
-// seed is not marker-coloured (already filled, or a dark pixel).
-void fillMarker(cv::Mat& image, int x, int y) {
-    const std::uint8_t* p = image.ptr<std::uint8_t>(y) + 3 * x;
-    if (p[0] == kMarkerBlue && p[1] == kMarkerGreen && p[2] == kMarkerRed) {
-        cv::floodFill(image, cv::Point(x, y), cv::Scalar::all(0), nullptr, cv::Scalar(), cv::Scalar(), 4);
-    }
-}
+constexpr std::array<std::uint8_t, 3> kMarker{kMarkerBlue, kMarkerGreen, kMarkerRed};
+constexpr std::array<std::uint8_t, 3> kBlackPixel{0, 0, 0};
+constexpr std::array<std::uint8_t, 3> kWhitePixel{255, 255, 255};
 
 } // namespace
 
@@ -56,6 +52,10 @@ void outlineFill(cv::Mat& image) {
         }
     }
     auto at = [&](int x, int y) -> int { return darkness[static_cast<std::size_t>(y) * width + x]; };
+    std::vector<std::pair<int, int>> stack;
+    // Fills the marker-coloured region at (x, y) with black; nothing when the
+    // seed is not marker-coloured (already filled, or a dark pixel).
+    auto fillMarker = [&](cv::Mat& target, int x, int y) { detail::floodFill4(target, x, y, kMarker, kBlackPixel, stack); };
 
     // Every profile only turns whole marker regions black and a filled region
     // ignores later seeds, so the result does not depend on the visiting order.
@@ -97,10 +97,7 @@ void outlineFill(cv::Mat& image) {
     }
 
     detail::forEachSolidBlock(light, width, height, 4, width - 5, height - 5, [&](int x, int y) {
-        const std::uint8_t* p = image.ptr<std::uint8_t>(y) + 3 * x;
-        if (p[0] == 0 && p[1] == 0 && p[2] == 0) {
-            cv::floodFill(image, cv::Point(x, y), cv::Scalar::all(255), nullptr, cv::Scalar(), cv::Scalar(), 4);
-        }
+        detail::floodFill4(image, x, y, kBlackPixel, kWhitePixel, stack);
     });
 }
 
