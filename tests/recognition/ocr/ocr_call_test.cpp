@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace glx::recognition {
 namespace {
 
@@ -201,6 +204,26 @@ TEST_F(OcrCallTest, CallStartedFromAPumpedEventIsServedToo) {
         m_ocr.recognise(renderSubtitle({QStringLiteral("Внешний вызов.")}), "RUS", m_host);
     EXPECT_EQ(outer.lines, QStringList({QStringLiteral("внешний вызов.")}));
     EXPECT_EQ(inner.lines, QStringList({QStringLiteral("вложенный вызов.")}));
+}
+
+TEST_F(OcrCallTest, CallersOnSeveralThreadsEachGetTheirOwnResult) {
+    const QStringList texts = {QStringLiteral("Первый поток."), QStringLiteral("Второй поток."),
+                               QStringLiteral("Третий поток.")};
+    std::vector<OcrResult> results(size_t(texts.size()));
+    std::vector<std::thread> callers;
+    for (int i = 0; i < texts.size(); ++i) {
+        const cv::Mat image = renderSubtitle({texts[i]});
+        callers.emplace_back([&, i, image] {
+            RecordingHost host;
+            for (int round = 0; round < 2; ++round)
+                results[size_t(i)] = m_ocr.recognise(image, "RUS", host);
+        });
+    }
+    for (std::thread& caller : callers)
+        caller.join();
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(results[size_t(i)].lines, QStringList({texts[i].toLower()}));
+    EXPECT_EQ(m_ocr.keptEngineCount(), 1);
 }
 
 TEST(OcrLanguage, GameLanguageMapsOntoDataFileNames) {
