@@ -34,8 +34,12 @@ function(glx_add_test_dir)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()
+  # The label list travels through gtest_discover_tests' PROPERTIES, which
+  # would split it: escape its separators.
+  set(_labels ${A_NAME} ${A_LABELS})
+  string(REPLACE ";" "\\;" _labels "${_labels}")
   gtest_discover_tests(${A_NAME}_tests DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_NAME};${A_LABELS}")
+    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${_labels}")
 endfunction()
 
 # glx_add_bench(NAME <name> DEPS <targets...>)
