@@ -66,7 +66,8 @@ QString prepareProcessEnvironment() {
 
 void prepareApplication() {
     QFont::insertSubstitutions(QStringLiteral("Segoe UI"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    // Tahoma is a narrow Verdana, as DejaVu Sans Condensed is a narrow Vera.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
     activateVisualStyle(kStartVisualStyle);
 }

@@ -156,6 +156,10 @@ void gridStyling(GridView& grid) {
     pal.setColor(QPalette::AlternateBase, kWhite);
     pal.setColor(QPalette::Text, QColor(Qt::black));
     grid.setPalette(pal);
+    // Also as the grid's own style sheet: an application style sheet would
+    // otherwise repaint the grid in the visual style's colours.
+    grid.setStyleSheet(QStringLiteral("QTableView { background-color: #ffffff; color: #000000; gridline-color: #c8c8c8;"
+                                      " selection-background-color: #00ff00; selection-color: #000000; }"));
     grid.presentation()->setTextColour(QColor(Qt::black)); // clWindowText of the grid's own colours
     grid.source()->renumber();
     grid.presentation()->setCellFont(QFont(QStringLiteral("Tahoma"), 8));

@@ -109,13 +109,13 @@ void TForm2::checkSearchModeButton() {
 void TForm2::showStartupWarning() {
     QLabel* info = m_ui.Lbl_info;
     info->setText(kStartupWarning);
+    // The label's own style sheet, so that it survives every change of the
+    // visual style (an application style sheet re-polishes palettes and
+    // fonts set in code).
+    const double pt = m_ui.lbl_comment->font().pointSizeF() * 2;
     info->setAutoFillBackground(true); // not transparent
-    QPalette pal = info->palette();
-    pal.setColor(QPalette::Window, QColor(0xff, 0x00, 0x00));
-    info->setPalette(pal);
-    QFont f = info->font();
-    f.setPointSizeF(m_ui.lbl_comment->font().pointSizeF() * 2);
-    info->setFont(f);
+    info->setStyleSheet(QStringLiteral("QLabel { background-color: #ff0000; font-family: Tahoma; font-size: %1pt; }").arg(pt));
+    info->ensurePolished();
     info->adjustSize();
 }
 

@@ -80,7 +80,8 @@ QString styleSheetFor(const StyleEntry& e) {
                "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }"
                "QHeaderView::section { background: %1; color: %2; border: 0; border-right: 1px solid %3;"
                " border-bottom: 1px solid %3; padding: 0 3px; }"
-               "QFrame[glxGamePanel=\"true\"] { border: 1px solid %3; }")
+               "QFrame[glxGamePanel=\"true\"] { background-color: #00ff00; color: #000000; border: 1px solid %3; }"
+               "QFrame[glxGamePanel=\"true\"] QCheckBox { color: #000000; }")
         .arg(QLatin1String(c.button), QLatin1String(c.text), QLatin1String(c.border), hover, pressed);
 }
 
