@@ -3,9 +3,8 @@
 //  - KeptEngine: the recogniser keeps its initialised engine between calls;
 //  - InitialisePerCall: a new recogniser per call, so every call creates a
 //    worker and loads the language data, as a recogniser without a cache would;
-//  - EngineOnUnlimitedThread: a kept engine driven from a thread whose OpenMP
-//    threads are not limited (only OMP_THREAD_LIMIT in the environment limits
-//    them), to show what the limit is worth.
+//  - EngineOnCallingThread: the kept engine used directly, without the worker
+//    and the event pump, to show what the hand-over costs.
 // Each repetition is one recognition, so the reported median is the median of
 // single recognitions. The main prints the ratio of the two call medians.
 
@@ -51,7 +50,7 @@ bool checkResult(benchmark::State& state, const OcrResult& result) {
 // Made in main() and ended before it returns: the engine's shared data caches
 // are statics of its library and must outlive every engine.
 OcrRecogniser* g_keptRecogniser = nullptr;
-TessEngine* g_unlimitedEngine = nullptr;
+TessEngine* g_directEngine = nullptr;
 
 void KeptEngine(benchmark::State& state) {
     IdleHost host;
@@ -71,10 +70,10 @@ void InitialisePerCall(benchmark::State& state) {
     }
 }
 
-void EngineOnUnlimitedThread(benchmark::State& state) {
+void EngineOnCallingThread(benchmark::State& state) {
     const cv::Mat mask = glx::recognition::toGreyMask(strip());
     for (auto _ : state)
-        if (!checkResult(state, g_unlimitedEngine->recognise(mask))) break;
+        if (!checkResult(state, g_directEngine->recognise(mask))) break;
 }
 
 // Process CPU time counts the worker's threads too, which tells the engine's
@@ -91,7 +90,7 @@ BENCHMARK(InitialisePerCall)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK(EngineOnUnlimitedThread)
+BENCHMARK(EngineOnCallingThread)
     ->Iterations(1)
     ->Repetitions(15)
     ->Unit(benchmark::kMillisecond)
@@ -120,20 +119,20 @@ int main(int argc, char** argv) {
     }
     IdleHost host;
     auto keptRecogniser = std::make_unique<OcrRecogniser>();
-    auto unlimitedEngine = std::make_unique<TessEngine>();
+    auto directEngine = std::make_unique<TessEngine>();
     // Warm-up: the kept engine loads its language data here, not in the loop.
     if (keptRecogniser->recognise(strip(), "RUS", host).lines.size() != 2 ||
-        !unlimitedEngine->init(QString(), "rus")) {
+        !directEngine->init(QString(), "rus")) {
         std::fprintf(stderr, "the engine could not read the strip\n");
         return 1;
     }
     g_keptRecogniser = keptRecogniser.get();
-    g_unlimitedEngine = unlimitedEngine.get();
+    g_directEngine = directEngine.get();
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     keptRecogniser.reset();
-    unlimitedEngine.reset();
+    directEngine.reset();
     const auto kept = reporter.medianMs.find("KeptEngine");
     const auto perCall = reporter.medianMs.find("InitialisePerCall");
     if (kept != reporter.medianMs.end() && perCall != reporter.medianMs.end() && kept->second > 0)

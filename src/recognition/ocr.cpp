@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -20,18 +18,6 @@ namespace {
 
 // Between two event pumps the caller waits at most this long for the result.
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
-
-// The engine parallelises with OpenMP; on two-core machines its threads make a
-// recognition several times slower. The OpenMP controls are looked up at run
-// time in the runtime the engine library brought in, so nothing here links
-// OpenMP itself; without that runtime there is nothing to limit. Both settings
-// act on the calling thread, which is the one that runs the engine.
-void limitOpenMpToOneThread() {
-    using SetInt = void (*)(int);
-    if (auto setLevels = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
-        setLevels(0);
-    if (auto setThreads = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) setThreads(1);
-}
 
 OcrResult initFailedResult() {
     OcrResult result;
@@ -86,7 +72,6 @@ struct OcrRecogniser::Worker {
     Worker() : thread([this] { run(); }) {}
 
     void run() {
-        limitOpenMpToOneThread();
         for (;;) {
             std::shared_ptr<Job> job;
             {

@@ -3,6 +3,8 @@
 #include <opencv2/imgproc.hpp>
 #include <tesseract/capi.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 
@@ -40,6 +42,19 @@ void fillLayoutTexts(OcrResult& result, const PageLayout& layout) {
 bool cancelRequested(void* cancelThis, int /*words*/) {
     const auto* flag = static_cast<const std::atomic_bool*>(cancelThis);
     return flag != nullptr && flag->load(std::memory_order_relaxed);
+}
+
+// The engine parallelises with OpenMP; on two-core machines its threads make a
+// recognition several times slower. The OpenMP controls are looked up at run
+// time in the runtime the engine library brought in, so nothing here links
+// OpenMP itself; without that runtime there is nothing to limit. Both settings
+// act on the calling thread only, so every recognition sets them again.
+void limitOpenMpToOneThread() {
+    using SetInt = void (*)(int);
+    static const auto setLevels = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    static const auto setThreads = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (setLevels != nullptr) setLevels(0);
+    if (setThreads != nullptr) setThreads(1);
 }
 
 } // namespace
@@ -109,6 +124,7 @@ OcrResult TessEngine::recognise(const cv::Mat& greyMask, const std::atomic_bool*
         return result;
     }
 
+    limitOpenMpToOneThread();
     // The engine copies the pixels into its own image here.
     TessBaseAPISetImage(m_api, greyMask.data, greyMask.cols, greyMask.rows, 1, int(greyMask.step[0]));
 

@@ -65,6 +65,8 @@ public:
 
     // greyMask as made by toGreyMask(). cancel, when given, is polled by the
     // engine's progress monitor; raising it ends the recognition as failed.
+    // The engine runs single-threaded: this limits the calling thread's OpenMP
+    // threads to one.
     OcrResult recognise(const cv::Mat& greyMask, const std::atomic_bool* cancel = nullptr);
 
 private:
