@@ -103,10 +103,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medianMs[run.run_name.function_name] = run.GetAdjustedRealTime();
+                medians[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> medianMs;
+    struct Median {
+        double realMs = 0;
+        double cpuMs = 0;
+    };
+    std::map<std::string, Median> medians;
 };
 
 } // namespace
@@ -133,11 +137,19 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     keptRecogniser.reset();
     directEngine.reset();
-    const auto kept = reporter.medianMs.find("KeptEngine");
-    const auto perCall = reporter.medianMs.find("InitialisePerCall");
-    if (kept != reporter.medianMs.end() && perCall != reporter.medianMs.end() && kept->second > 0)
-        std::printf("median per recognition: kept engine %.1f ms, initialise per call %.1f ms, ratio %.2fx\n",
-                    kept->second, perCall->second, perCall->second / kept->second);
+    const auto kept = reporter.medians.find("KeptEngine");
+    const auto perCall = reporter.medians.find("InitialisePerCall");
+    if (kept != reporter.medians.end() && perCall != reporter.medians.end() && kept->second.realMs > 0 &&
+        kept->second.cpuMs > 0) {
+        const auto& k = kept->second;
+        const auto& p = perCall->second;
+        std::printf("median per recognition, wall clock: kept engine %.1f ms, initialise per call %.1f ms, "
+                    "ratio %.2fx\n",
+                    k.realMs, p.realMs, p.realMs / k.realMs);
+        std::printf("median per recognition, process CPU: kept engine %.1f ms, initialise per call %.1f ms, "
+                    "ratio %.2fx\n",
+                    k.cpuMs, p.cpuMs, p.cpuMs / k.cpuMs);
+    }
     benchmark::Shutdown();
     return 0;
 }
