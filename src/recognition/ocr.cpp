@@ -25,12 +25,23 @@ OcrResult initFailedResult() {
     return result;
 }
 
+// One recognition handed to the worker: values only, nothing shared with the
+// caller but the completion below.
+struct OcrJob {
+    cv::Mat mask;
+    QString dataFolder;
+    QString language; // empty: the language code was not valid
+    OcrResult result; // written by the worker before done is set
+    bool done = false;
+};
+
 } // namespace
 
 OcrHost::~OcrHost() = default;
 
 QString tesseractLanguage(const QString& gameLangText) {
-    static const QRegularExpression kPart(QStringLiteral("^[A-Za-z0-9_]+$"));
+    static const QRegularExpression kPart(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_]+")));
     const QStringList parts = gameLangText.split(QLatin1Char('+'));
     QStringList codes;
     for (const QString& part : parts) {
@@ -48,21 +59,11 @@ QString tessdataFolderFor(const QString& language) {
     return folder;
 }
 
-// One recognition handed to the worker: values only, nothing shared with the
-// caller but the completion below.
-struct Job {
-    cv::Mat mask;
-    QString dataFolder;
-    QString language; // empty: the language code was not valid
-    OcrResult result; // written by the worker before done is set
-    bool done = false;
-};
-
 struct OcrRecogniser::Worker {
     std::mutex mutex;
     std::condition_variable jobQueued;
     std::condition_variable jobDone;
-    std::deque<std::shared_ptr<Job>> queue;
+    std::deque<std::shared_ptr<OcrJob>> queue;
     std::atomic_bool stop{false};
     std::atomic_int keptEngines{0};
     // Owned and touched by the worker thread only.
@@ -73,7 +74,7 @@ struct OcrRecogniser::Worker {
 
     void run() {
         for (;;) {
-            std::shared_ptr<Job> job;
+            std::shared_ptr<OcrJob> job;
             {
                 std::unique_lock lock(mutex);
                 jobQueued.wait(lock, [this] { return stop.load() || !queue.empty(); });
@@ -99,7 +100,7 @@ struct OcrRecogniser::Worker {
         jobDone.notify_all();
     }
 
-    OcrResult process(const Job& job) {
+    OcrResult process(const OcrJob& job) {
         if (job.language.isEmpty()) return initFailedResult();
         const auto key = std::make_pair(job.dataFolder, job.language);
         auto found = engines.find(key);
@@ -130,7 +131,7 @@ int OcrRecogniser::keptEngineCount() const {
 }
 
 OcrResult OcrRecogniser::recognise(const cv::Mat& image, const QString& gameLangText, OcrHost& host) {
-    auto job = std::make_shared<Job>();
+    auto job = std::make_shared<OcrJob>();
     job->mask = toGreyMask(image);
     job->language = tesseractLanguage(gameLangText);
     job->dataFolder = tessdataFolderFor(job->language);

@@ -228,8 +228,9 @@ TEST_F(OcrCallTest, CallersOnSeveralThreadsEachGetTheirOwnResult) {
 
 TEST(OcrLanguage, GameLanguageMapsOntoDataFileNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"RUS", "rus"}, {"RUS+ENG", "rus+eng"}, {"rus", "rus"}, {"Chi_Sim", "chi_sim"}, {"", ""},
-        {"RUS+", ""},   {"+RUS", ""},           {"../rus", ""}, {"RUS ENG", ""},        {"rus/x", ""},
+        {"RUS", "rus"},  {"RUS+ENG", "rus+eng"}, {"rus", "rus"}, {"Chi_Sim", "chi_sim"},
+        {"", ""},        {"RUS+", ""},           {"+RUS", ""},   {"../rus", ""},
+        {"RUS ENG", ""}, {"rus/x", ""},          {"RUS\n", ""},
     };
     for (const auto& [code, expected] : cases)
         EXPECT_EQ(tesseractLanguage(code), QString(expected)) << code;
