@@ -61,18 +61,18 @@ QColor GridPresentation::rowBackground(int row) const {
 void GridPresentation::setRowBackground(int row, const QColor& colour) {
     if (row < 0 || row >= m_backgrounds.size()) return;
     m_backgrounds[row] = colour;
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::BackgroundRole});
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::BackgroundRole});
 }
 
 void GridPresentation::setCellFont(const QFont& font) {
     m_font = font;
     m_hasFont = true;
-    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::FontRole});
+    if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::FontRole});
 }
 
 void GridPresentation::setTextColour(const QColor& colour) {
     m_textColour = colour;
-    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole});
+    if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole});
 }
 
 void GridPresentation::setColumnImageList(int column, ImageList list) {
@@ -82,7 +82,7 @@ void GridPresentation::setColumnImageList(int column, ImageList list) {
 void GridPresentation::setImageSize(int sizePx) {
     if (sizePx == m_imageSizePx) return;
     m_imageSizePx = sizePx;
-    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DecorationRole});
+    if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DecorationRole});
 }
 
 void IconCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -8,7 +8,11 @@
 #include "ui/grid_view.h"
 #include "ui/scale_tables.h"
 #include "ui/visual_styles.h"
-#include "voice/play_slots.h"
+#include "voice/audio/audio_engine.h"
+#include "voice/bundled_server.h"
+#include "voice/download_voice.h"
+#include "voice/playback_worker.h"
+#include "voice/voice_pipeline.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -17,8 +17,15 @@ namespace glx::core {
 class UiDispatcher;
 }
 namespace glx::voice {
+class BundledSpeechServer;
+class DownLoadVoice;
 class PlaySlots;
+class SayVipVoice;
+class VoicePipeline;
+namespace audio {
+class AudioEngine;
 }
+} // namespace glx::voice
 
 namespace glx::ui {
 
@@ -71,8 +78,13 @@ public:
     core::GridModel& voiceModel() { return m_voiceModel; }
     core::GridModel& presetModel() { return m_presetModel; }
     core::UiDispatcher& dispatcher() { return *m_dispatcher; }
-    // Null before step 4 of the start-up and after the shut-down.
-    voice::PlaySlots* playSlots() { return m_playSlots.get(); }
+    // The voice pipeline (catalogue, play slots and their lists, request
+    // values): null before step 4 of the start-up and after the shut-down.
+    voice::VoicePipeline* voicePipeline() { return m_voice.get(); }
+    // The audio engine: null until step 15 of the start-up.
+    voice::audio::AudioEngine* audioEngine() { return m_audio.get(); }
+    // True while both workers run (from step 17 to the shut-down).
+    bool workersRunning() const { return m_download && m_playback; }
     QStringList& recognisedLines() { return m_recognisedLines; }
     QStringList& parsedLines() { return m_parsedLines; }
     QStringList& commonDictionary() { return m_commonDictionary; }
@@ -112,6 +124,10 @@ private:
     bool loadStartupData(); // steps 7..14; false when a file could not be loaded
     void rescaleStartup();
     void centreOnFirstMonitor();
+    void initialiseAudio();  // steps 15 and 16
+    void startWorkers();     // step 17
+    void stopWorkers();
+    void ensureSpeechServer();
 
     // Behaviour (main_window.cpp).
     void connectHandlers();
@@ -148,7 +164,13 @@ private:
     bool m_hotkeyEnabled = true;
     int m_hotkeyLatch = 0;
 
-    std::unique_ptr<voice::PlaySlots> m_playSlots;
+    // Destroyed in the reverse order: workers before the engine and the
+    // pipeline they use.
+    std::unique_ptr<voice::VoicePipeline> m_voice;
+    std::unique_ptr<voice::audio::AudioEngine> m_audio;
+    std::unique_ptr<voice::BundledSpeechServer> m_server;
+    std::unique_ptr<voice::DownLoadVoice> m_download;
+    std::unique_ptr<voice::SayVipVoice> m_playback;
     QStringList m_recognisedLines;
     QStringList m_parsedLines;
     QStringList m_commonDictionary;

@@ -62,7 +62,7 @@ QFrame* gamePanel(QWidget* parent, const char* name) {
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT clicked();
 }
 
 void MainWindowUi::setupUi(QMainWindow* window, core::GridModel& games, core::GridModel& voices, core::GridModel& preset) {
@@ -144,6 +144,8 @@ void MainWindowUi::setupUi(QMainWindow* window, core::GridModel& games, core::Gr
     btn_none = button(central, "btn_none", QRect(-200, -200, 75, 25), QStringLiteral("none"));
     lbl_metka_1053x789 = label(central, "lbl_metka_1053x789", {1053, 789}, QString());
     lbl_metka_1053x789->hide();
+    lbl_vremya_yandex = label(central, "lbl_vremya_yandex", {424, 420}, QString());
+    lbl_vremya_yandex->hide();
 
     pnl_Neverwinter = gamePanel(central, "pnl_Neverwinter");
     btn_Neverwinter_v_okne2 = button(pnl_Neverwinter, "btn_Neverwinter_v_okne2", QRect(8, 17, 356, 32),

@@ -25,7 +25,7 @@ class ClickableLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
-signals:
+Q_SIGNALS:
     void clicked();
 
 protected:
@@ -58,6 +58,7 @@ struct MainWindowUi {
     QPushButton* BitBtn6 = nullptr;
     QPushButton* btn_none = nullptr;
     QLabel* lbl_metka_1053x789 = nullptr;
+    QLabel* lbl_vremya_yandex = nullptr; // developer read-out of the last download time; hidden
 
     QFrame* pnl_Neverwinter = nullptr;
     QPushButton* btn_Neverwinter_v_okne2 = nullptr;

@@ -11,7 +11,13 @@
 #include "ui/grid_view.h"
 #include "ui/image_lists.h"
 #include "ui/neverwinter_ini.h"
-#include "voice/play_slots.h"
+#include "voice/audio/audio_engine.h"
+#include "voice/bundled_server.h"
+#include "voice/download_voice.h"
+#include "voice/playback_worker.h"
+#include "voice/speech_request.h"
+#include "voice/voice_catalogue.h"
+#include "voice/voice_pipeline.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -62,8 +68,11 @@ void TForm2::formCreate() {
     m_mediaToolFolder = QString();
     m_recognisedLines.clear();
     m_parsedLines.clear();
-    m_playSlots = std::make_unique<voice::PlaySlots>();
-    m_speechServerUrl = QString(); // the bundled server unless the settings name another
+    // The pipeline holds the 1000 play slots with the download and play
+    // lists, and the voice catalogue (step 8) and the request values.
+    m_voice = std::make_unique<voice::VoicePipeline>(this);
+    m_speechServerUrl = voice::bundledSpeechServerUrl();
+    m_voice->request().setBaseUrl(m_speechServerUrl);
     m_scanState = kScanOff;
 
     // 5. Folders and scratch files.
@@ -86,6 +95,10 @@ void TForm2::formCreate() {
     // 7..14. A file that cannot be loaded ends the start-up here.
     if (!loadStartupData()) return;
 
+    // 15..17.
+    initialiseAudio();
+    startWorkers();
+
     // 18..20.
     rescaleStartup();
     centreOnFirstMonitor();
@@ -94,6 +107,9 @@ void TForm2::formCreate() {
     m_tmrChangeTheme->start();
     m_tmrStartTo125->start();
     m_startupCompleted = true;
+    // Once the window is up: the bundled speech server, when nothing answers
+    // yet (the first request needs it, the first paint does not).
+    QTimer::singleShot(0, this, [this] { ensureSpeechServer(); });
 }
 
 bool TForm2::loadStartupData() {
@@ -106,9 +122,12 @@ bool TForm2::loadStartupData() {
     }
     core::readStartupSettings(ini, m_sys);
     checkSearchModeButton();
-    if (!m_sys.SpeechServer.isEmpty()) m_speechServerUrl = m_sys.SpeechServer;
+    m_speechServerUrl = voice::speechServerBaseUrl(m_sys.SpeechServer);
+    m_voice->request().setBaseUrl(m_speechServerUrl);
+    m_voice->request().setToken(m_sys.Token);
 
-    // 8. Hotkey keys (the file is closed when `ini` goes).
+    // 8. The voice catalogue was built with the pipeline (step 4); then the
+    // hotkey keys (the file is closed when `ini` goes).
     core::readHotKeySettings(ini, m_sys);
 
     // 9.
@@ -140,9 +159,68 @@ bool TForm2::loadStartupData() {
     default: break; // the design caption stays
     }
 
+    // 13. A row outside the catalogue (also a negative one) falls back to 0.
+    const QVector<voice::TArrVoices>& voices = m_voice->catalogue();
+    if (m_sys.Select_Voice > voices.size() - 1 || m_sys.Select_Voice < 0) m_sys.Select_Voice = 0;
+    voice::fillVoiceGrid(m_voiceModel, voices);
+    rowHighlight(*m_ui.GridVoice, m_sys.Select_Voice);
+    m_ui.GridVoice->scrollTo(m_ui.GridVoice->model()->index(m_sys.Select_Voice, 0));
+
     // 14.
     gameViewRefresh(*m_ui.GridSetVoice);
     return true;
+}
+
+void TForm2::initialiseAudio() {
+    // 15.
+    m_audio = std::make_unique<voice::audio::AudioEngine>();
+    m_audio->initialiseDevice(-1);
+    m_ui.lbl_inf_audioout->setText(kChooseAudioDevice);
+
+    // 16. Entry 0 ("По умолчанию") is never matched: a saved default choice
+    // keeps the default device and the label asking for a choice.
+    const QStringList devices = voice::audio::AudioEngine::outputDevices();
+    m_sys.AudioOut_id = 0;
+    for (int i = 1; i < devices.size(); ++i) {
+        if (devices[i] != m_sys.AudioOut_name) continue;
+        m_sys.AudioOut_id = i;
+        m_audio->initialiseDevice(i);
+        m_ui.lbl_inf_audioout->setText(kSoundThrough + devices[i]);
+    }
+    m_ui.lbl_inf_audioout->adjustSize();
+
+    m_voice->setStopSound([this] { m_audio->stopSound(); });
+    m_audio->setStopAndClear([this] { m_voice->stopAndClear(); });
+}
+
+void TForm2::startWorkers() {
+    // 17. Everything the workers use exists by now: slots, lists, request
+    // values, the engine, the dispatcher and the log.
+    QLabel* timeLabel = m_ui.lbl_vremya_yandex;
+    m_download = std::make_unique<voice::DownLoadVoice>(m_voice->playSlots(), m_voice->request(), *m_dispatcher, *this,
+                                                        [timeLabel](const QString& text) { timeLabel->setText(text); });
+    m_playback = std::make_unique<voice::SayVipVoice>(m_voice->playSlots(), *m_audio, *m_dispatcher, *this,
+                                                      [this](const QString& text) { message(MessageKind::Plain, text); });
+    m_download->start();
+    m_playback->start();
+}
+
+void TForm2::stopWorkers() {
+    // Workers may be waiting on the UI thread in the dispatcher; release
+    // them before joining.
+    m_dispatcher->shutDown();
+    if (m_download) m_download->stop();
+    if (m_playback) m_playback->stop();
+    m_download.reset();
+    m_playback.reset();
+}
+
+void TForm2::ensureSpeechServer() {
+    if (m_closed) return;
+    if (!m_server) m_server = std::make_unique<voice::BundledSpeechServer>();
+    QString error;
+    if (!m_server->ensureRunning(m_sys.SpeechServer, &error))
+        append(QStringLiteral("Сервер речи не отвечает: ") + error);
 }
 
 void TForm2::rescaleStartup() {
@@ -180,8 +258,8 @@ void TForm2::formClose() {
     // 2. Only a games table that was loaded has statuses to save.
     if (m_gamesModel.rows() > 0) core::saveGamesTable(m_gamesModel, core::gamesTablePath());
 
-    // 3. Workers may be waiting on the UI thread; release them before joining.
-    m_dispatcher->shutDown();
+    // 3.
+    stopWorkers();
     m_commonDictionary.clear();
     m_gameDictionary.clear();
 
@@ -192,8 +270,13 @@ void TForm2::formClose() {
             message(MessageKind::Error, error);
     }
 
-    // The lists and slots go last, after every worker has ended.
-    m_playSlots.reset();
+    // The engine, the lists and the slots go last, after every worker has
+    // ended; then the speech server this program started, if any.
+    if (m_audio) m_audio->freeDevice();
+    m_audio.reset();
+    m_voice.reset();
+    if (m_server) m_server->stop();
+    m_server.reset();
 }
 
 } // namespace glx::ui

@@ -115,13 +115,16 @@ TEST(Log, LinesFromTwoWorkersArriveWholeAndInOrder) {
     b.join();
     ASSERT_TRUE(done);
 
+    // Other parts of the window may log too (the speech server check); the
+    // workers' lines must all be there, whole, each worker's in its order.
     QStringList lines;
     for (QTextBlock blk = w.ui().mmo_log->document()->begin(); blk.isValid(); blk = blk.next()) lines << blk.text();
-    ASSERT_EQ(lines.size(), 1 + 2 * kLines);
-    EXPECT_EQ(lines.first(), "start");
+    const int startAt = lines.indexOf("start");
+    ASSERT_GE(startAt, 0);
     int nextA = 0, nextB = 0;
-    for (int i = 1; i < lines.size(); ++i) {
+    for (int i = startAt + 1; i < lines.size(); ++i) {
         const QString& l = lines[i];
+        if (!l.startsWith("A ") && !l.startsWith("B ")) continue;
         const bool isA = l.startsWith("A ");
         int& next = isA ? nextA : nextB;
         EXPECT_EQ(l, QStringLiteral("%1 строка %2 — конец").arg(isA ? "A" : "B").arg(next)) << "line " << i;

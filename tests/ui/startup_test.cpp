@@ -3,6 +3,7 @@
 #include "core/grid_model.h"
 #include "ui/grid_view.h"
 #include "ui/visual_styles.h"
+#include "voice/voice_pipeline.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -252,6 +253,47 @@ TEST(MainWindow, ThemeTimerAppliesOnlyKnownStyles) {
         EXPECT_EQ(f.closeAndReadSettings().readString("Theme", "Theme_name"), c.saved);
     }
     activateVisualStyle(kStartVisualStyle);
+}
+
+} // namespace
+} // namespace glx::ui::test
+
+namespace glx::ui::test {
+namespace {
+
+TEST(StartupAudio, SavedDefaultDeviceKeepsTheDefaultAndAsksForAChoice) {
+    MainWindowFixture f;
+    f.writeSettings(QString::fromUtf8("[System]\r\nSelect_Voice=42\r\n[AudioOut]\r\nAudioOut_name=По умолчанию\r\n"));
+    TForm2& w = f.open();
+    EXPECT_TRUE(w.startupCompleted());
+    EXPECT_EQ(w.sys().AudioOut_id, 0);
+    EXPECT_EQ(w.ui().lbl_inf_audioout->text(), QString::fromUtf8("В настройках выберете аудиоустройство!"));
+    EXPECT_TRUE(w.workersRunning());
+    // A saved voice row beyond the catalogue falls back to row 0.
+    EXPECT_EQ(w.sys().Select_Voice, 0);
+    ASSERT_EQ(w.voiceModel().rows(), 6);
+    EXPECT_EQ(w.ui().GridVoice->presentation()->rowBackground(0), kLime);
+    const core::IniFile ini = f.closeAndReadSettings();
+    EXPECT_EQ(ini.readString("AudioOut", "AudioOut_name"), QString::fromUtf8("По умолчанию"));
+    EXPECT_EQ(ini.readString("System", "Select_Voice"), "0");
+}
+
+TEST(StartupAudio, WorkersRunOnlyAfterAFullStartupAndStopAtClose) {
+    MainWindowFixture f;
+    f.writeSettings("[System]\r\nSelect_Voice=3\r\n");
+    TForm2& w = f.open();
+    EXPECT_TRUE(w.workersRunning());
+    EXPECT_EQ(w.ui().GridVoice->presentation()->rowBackground(3), kLime);
+    EXPECT_NE(w.voicePipeline(), nullptr);
+    w.formClose();
+    EXPECT_FALSE(w.workersRunning());
+    EXPECT_EQ(w.voicePipeline(), nullptr);
+
+    MainWindowFixture missing;
+    missing.removeSettings();
+    TForm2& m = missing.open();
+    EXPECT_FALSE(m.workersRunning());
+    EXPECT_EQ(m.audioEngine(), nullptr);
 }
 
 } // namespace
