@@ -60,6 +60,9 @@ QString prepareProcessEnvironment() {
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(QLatin1Char(' ')).toLocal8Bit());
 
+    // The browser's start-up report (GL type, flags) is noise on a terminal.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
+
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return QString::fromLocal8Bit(runtime);
 }

@@ -1,8 +1,10 @@
 #include "main_window_fixture.h"
+#include "pulse_server.h"
 
 #include "core/grid_model.h"
 #include "ui/grid_view.h"
 #include "ui/visual_styles.h"
+#include "voice/audio/audio_engine.h"
 #include "voice/voice_pipeline.h"
 
 #include <QCheckBox>
@@ -294,6 +296,31 @@ TEST(StartupAudio, WorkersRunOnlyAfterAFullStartupAndStopAtClose) {
     TForm2& m = missing.open();
     EXPECT_FALSE(m.workersRunning());
     EXPECT_EQ(m.audioEngine(), nullptr);
+}
+
+} // namespace
+} // namespace glx::ui::test
+
+namespace glx::ui::test {
+namespace {
+
+TEST(StartupAudio, SavedDeviceNameSelectsThatDevice) {
+    if (!pulseUnavailableReason().isEmpty()) GTEST_SKIP() << pulseUnavailableReason().toStdString();
+    MainWindowFixture f;
+    f.writeSettings("[AudioOut]\r\nAudioOut_name=" + kTestSinkDescription + "\r\n");
+    TForm2& w = f.open();
+    const QStringList devices = voice::audio::AudioEngine::outputDevices();
+    const int index = devices.indexOf(kTestSinkDescription);
+    ASSERT_GE(index, 1) << devices.join(", ").toStdString();
+    EXPECT_EQ(w.sys().AudioOut_id, index);
+    EXPECT_EQ(w.ui().lbl_inf_audioout->text(), QString::fromUtf8("Звук будет через: ") + kTestSinkDescription);
+
+    // A name that no longer matches a device keeps the default device.
+    MainWindowFixture gone;
+    gone.writeSettings("[AudioOut]\r\nAudioOut_name=Unplugged USB\r\n");
+    TForm2& g = gone.open();
+    EXPECT_EQ(g.sys().AudioOut_id, 0);
+    EXPECT_EQ(g.ui().lbl_inf_audioout->text(), QString::fromUtf8("В настройках выберете аудиоустройство!"));
 }
 
 } // namespace

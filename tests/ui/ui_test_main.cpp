@@ -1,5 +1,6 @@
 // Main of the UI tests: a private Xvfb display (the embedded browser draws
 // there) and a QApplication prepared as the program prepares it.
+#include "pulse_server.h"
 #include "support/xvfb.h"
 #include "ui/app_environment.h"
 
@@ -7,6 +8,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+QString& glx::ui::test::pulseUnavailableReason() {
+    static QString reason;
+    return reason;
+}
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -20,6 +26,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    glx::ui::test::PulseServer pulse;
+    QString why;
+    if (!pulse.start(&why)) glx::ui::test::pulseUnavailableReason() = why;
     QApplication app(argc, argv);
     glx::ui::prepareApplication();
     return RUN_ALL_TESTS();
