@@ -116,11 +116,15 @@ int usageError(const CliStreams& io, const QString& command, const QString& erro
     return kExitUsage;
 }
 
-constexpr OptionSpec kRecognizeOptions[] = {
-    {"game", Arity::One}, {"screen", Arity::One}, {"window", Arity::One}, {"help", Arity::Flag}};
+constexpr OptionSpec kRecognizeOptions[] = {{"game", Arity::One},
+                                            {"screen", Arity::One},
+                                            {"window", Arity::One},
+                                            {"debug-images", Arity::Flag},
+                                            {"help", Arity::Flag}};
 constexpr OptionSpec kReplayOptions[] = {{"game", Arity::One},        {"frames", Arity::Many},
                                          {"interval-ms", Arity::One}, {"window", Arity::One},
-                                         {"wav-dir", Arity::One},     {"help", Arity::Flag}};
+                                         {"wav-dir", Arity::One},     {"debug-images", Arity::Flag},
+                                         {"help", Arity::Flag}};
 constexpr OptionSpec kSpeakTextOptions[] = {{"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
 constexpr OptionSpec kVoiceOptions[] = {{"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
 constexpr OptionSpec kSayOptions[] = {{"voice", Arity::One}, {"volume", Arity::One}, {"tempo", Arity::One},
@@ -139,13 +143,13 @@ QString usageText() {
         "folder: $GLOSSIVOX_HOME, else the folder of this program.\n"
         "\n"
         "Commands:\n"
-        "  recognize --game TITLE --screen IMAGE [--window X,Y,W,H]\n"
+        "  recognize --game TITLE --screen IMAGE [--window X,Y,W,H] [--debug-images]\n"
         "      One scan cycle of the game's profile with IMAGE as the screen (the game\n"
         "      window is the whole image unless --window gives its client area).\n"
         "      Prints one JSON object per line the cycle would voice:\n"
         "      {\"speaker\":...,\"text\":...,\"confidence\":...}; nothing when it voices nothing.\n"
         "  replay --game TITLE --frames F1 F2 ... [--interval-ms N] [--window X,Y,W,H]\n"
-        "         [--wav-dir DIR]\n"
+        "         [--wav-dir DIR] [--debug-images]\n"
         "      The scan loop over the frames as a recorded screen, printing its log.\n"
         "      Without --interval-ms the screen shows the next frame after every\n"
         "      cycle; with it, frame k is shown from k*N ms after Start (changing\n"
@@ -153,6 +157,8 @@ QString usageText() {
         "      With --wav-dir the voiced sentences are fetched from the speech server\n"
         "      and rendered through the audio engine, one numbered WAV file per\n"
         "      sentence, before the command ends.\n"
+        "      --debug-images writes the profile's debug images (the prepared image of\n"
+        "      every voiced line) into the program folder's log folder.\n"
         "  speak-text --game TITLE [--speaker NAME] TEXT\n"
         "      The sentences voicing would queue for TEXT after the punctuation rules\n"
         "      and both dictionaries, one per line.\n"
@@ -207,6 +213,7 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
             return usageError(io, command, error);
         o.game = parsed.value(QStringLiteral("game"));
         o.screenImage = parsed.value(QStringLiteral("screen"));
+        o.debugImages = parsed.has(QStringLiteral("debug-images"));
         return runRecognize(o, io);
     }
     if (command == QStringLiteral("replay")) {
@@ -216,6 +223,7 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
             return usageError(io, command, error);
         o.game = parsed.value(QStringLiteral("game"));
         o.frames = parsed.options.value(QStringLiteral("frames"));
+        o.debugImages = parsed.has(QStringLiteral("debug-images"));
         if (parsed.has(QStringLiteral("interval-ms"))) {
             bool ok = false;
             o.intervalMs = parsed.value(QStringLiteral("interval-ms")).toInt(&ok);

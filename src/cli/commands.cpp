@@ -42,6 +42,18 @@ capture::ScreenSize imageSize(capture::StillScreen& screen) {
     return screen.screenSize();
 }
 
+// Image files as the screen. A missing file is reported here, before the
+// image library would print its own warning about it.
+std::unique_ptr<capture::StillScreen> loadScreen(const QStringList& files, QString* error) {
+    for (const QString& file : files) {
+        if (!QFileInfo(file).isFile()) {
+            *error = QStringLiteral("no such image file: ") + file;
+            return nullptr;
+        }
+    }
+    return capture::StillScreen::load(files, error);
+}
+
 // The game loop must exist before a run makes sense; a listed game without a
 // profile would otherwise just do nothing.
 bool checkProfile(const QString& game, const CliStreams& io) {
@@ -70,7 +82,7 @@ QString voicedLineJson(const VoicedLine& line) {
 
 int runRecognize(const RecognizeOptions& options, const CliStreams& io) {
     QString error;
-    std::unique_ptr<capture::StillScreen> screen = capture::StillScreen::load({options.screenImage}, &error);
+    std::unique_ptr<capture::StillScreen> screen = loadScreen({options.screenImage}, &error);
     if (!screen) {
         io.err(QStringLiteral("murmurix-cli: ") + error);
         return kExitFailure;
@@ -81,6 +93,7 @@ int runRecognize(const RecognizeOptions& options, const CliStreams& io) {
 
     HostOptions hostOptions;
     hostOptions.game = options.game;
+    hostOptions.saveDebugImages = options.debugImages;
     hostOptions.errorLine = [&io](const QString& text) { io.err(QStringLiteral("murmurix-cli: ") + text); };
     HeadlessHost host(*screen, windows, hostOptions);
     if (!host.open(&error)) {
@@ -100,7 +113,7 @@ int runRecognize(const RecognizeOptions& options, const CliStreams& io) {
 
 int runReplay(const ReplayOptions& options, const CliStreams& io) {
     QString error;
-    std::unique_ptr<capture::StillScreen> screen = capture::StillScreen::load(options.frames, &error);
+    std::unique_ptr<capture::StillScreen> screen = loadScreen(options.frames, &error);
     if (!screen) {
         io.err(QStringLiteral("murmurix-cli: ") + error);
         return kExitFailure;
@@ -112,6 +125,7 @@ int runReplay(const ReplayOptions& options, const CliStreams& io) {
 
     HostOptions hostOptions;
     hostOptions.game = options.game;
+    hostOptions.saveDebugImages = options.debugImages;
     hostOptions.logLine = [&io](const QString& entry) { writeLogEntry(io, entry); };
     hostOptions.errorLine = [&io](const QString& text) { io.err(QStringLiteral("murmurix-cli: ") + text); };
     if (!options.wavDir.isEmpty()) {
@@ -193,7 +207,7 @@ struct OfflineHost {
     capture::StillWindowLister windows;
     HeadlessHost host;
 
-    explicit OfflineHost(const QString& game) : host(screen, windows, HostOptions{game, false, {}, 0.0, {}, {}}) {}
+    explicit OfflineHost(const QString& game) : host(screen, windows, HostOptions{game, false, {}, 0.0, false, {}, {}}) {}
 };
 
 } // namespace

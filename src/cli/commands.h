@@ -30,6 +30,7 @@ struct RecognizeOptions {
     QString game;
     QString screenImage;
     std::optional<WindowRect> window; // the whole image when not given
+    bool debugImages = false;
 };
 
 struct ReplayOptions {
@@ -42,6 +43,7 @@ struct ReplayOptions {
     int intervalMs = 0;
     std::optional<WindowRect> window; // the whole first frame when not given
     QString wavDir; // empty: no speech
+    bool debugImages = false;
     std::chrono::milliseconds drainTimeout{120000};
 };
 

@@ -40,6 +40,9 @@ struct HostOptions {
     QString wavPath;
     // 1 renders in real time, 0 as fast as the chain renders.
     double wavPaceRatio = 0.0;
+    // The hidden check box "Сохранять лог bmp": profiles write their debug
+    // images below the program folder's log folder.
+    bool saveDebugImages = false;
     // Log entries (the main window's memo); "\r\n" breaks are kept.
     std::function<void(const QString&)> logLine;
     // Message boxes and warnings (standard error in the CLI).
@@ -138,7 +141,7 @@ public:
     void setStartButton(const QString& caption, scan::StartPicture) override { m_caption = caption; }
     void setGamesGridEnabled(bool enabled) override { m_gridEnabled = enabled; }
     void showPreview(const cv::Mat&) override { ++m_previews; }
-    bool saveDebugImages() override { return false; }
+    bool saveDebugImages() override { return m_options.saveDebugImages; }
     void showWarning(const QString& caption, const QString& text) override;
     void showFileError(const QString& text) override;
     void stopAndClear() override { m_pipeline.stopAndClear(); }

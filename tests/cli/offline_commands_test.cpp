@@ -19,7 +19,7 @@ struct OfflineHost {
     QString error;
     bool opened = false;
 
-    explicit OfflineHost(const QString& game) : host(screen, windows, HostOptions{game, false, {}, 0.0, {}, {}}) {
+    explicit OfflineHost(const QString& game) : host(screen, windows, HostOptions{game, false, {}, 0.0, false, {}, {}}) {
         opened = host.open(&error);
     }
 };
@@ -36,7 +36,7 @@ TEST(CliSpeakText, PunctuationBothDictionariesAndSentenceSplit) {
     ASSERT_TRUE(speakTextSentences(offline.host, QString(), QStringLiteral("Сэди везёт 5 кг... Мика ждёт у реки."),
                                    sentences, &error))
         << error.toStdString();
-    EXPECT_EQ(sentences, (QStringList{QStringLiteral("Сэйди везёт 5 килограммов"), QStringLiteral("Майка ждёт у реки.")}));
+    EXPECT_EQ(sentences, (QStringList{QStringLiteral("Сэйди везёт 5 килограммов."), QStringLiteral("Майка ждёт у реки.")}));
 
     // The slots were only borrowed.
     EXPECT_EQ(offline.host.pipeline().playSlots().freeCount(), voice::kPlaySlotCount);
