@@ -325,3 +325,24 @@ TEST(StartupAudio, SavedDeviceNameSelectsThatDevice) {
 
 } // namespace
 } // namespace glx::ui::test
+
+namespace glx::ui::test {
+namespace {
+
+TEST(Startup, RowsOutsideTheGridsDoNotBreakTheStartup) {
+    MainWindowFixture f;
+    f.writeSettings("[System]\r\nSelect_Games=99\r\nSelect_Voice=-3\r\n");
+    TForm2& w = f.open();
+    EXPECT_TRUE(w.startupCompleted());
+    EXPECT_TRUE(f.errors.isEmpty());
+    EXPECT_EQ(w.selectedGame(), "");
+    EXPECT_EQ(w.presetModel().rows(), 0);
+    for (QFrame* p : w.ui().gamePanels()) EXPECT_FALSE(p->isVisibleTo(&w));
+    EXPECT_EQ(w.sys().Select_Voice, 0);
+    const core::IniFile ini = f.closeAndReadSettings();
+    EXPECT_EQ(ini.readString("System", "Select_Games"), "99") << "the saved choice is kept as it was";
+    EXPECT_EQ(ini.readString("System", "Select_Voice"), "0");
+}
+
+} // namespace
+} // namespace glx::ui::test
