@@ -9,53 +9,56 @@
 
 namespace glx::recognition {
 
-using detail::maskPixels;
+namespace simd = detail::simd;
+using detail::simd::Pixels;
 
 namespace {
 
-GLX_PIXEL_CLONES
+using simd::ge;
+using simd::in;
+using simd::le;
+
+// Runs a mask predicate over `source` into `result` (which may be the same image).
+template <class Boxes>
+void applyBoxes(const cv::Mat& source, cv::Mat& result, const Boxes& boxes) {
+    simd::runSimd([&]<class V>() GLX_INLINE_LAMBDA {
+        simd::maskImage<V>(source, result, [&](const Pixels<V>& p) GLX_INLINE_LAMBDA { return boxes(p.r, p.g, p.b); });
+    });
+}
+
 void divinityLineKernel(cv::Mat& image) {
-    maskPixels(image, image, [](int r, int g, int b) {
-        return (r > 120 && g > 100 && b < 20) || (r > 100 && g > 85 && b > 75);
+    applyBoxes(image, image, [](auto r, auto g, auto b) GLX_INLINE_LAMBDA {
+        return (ge(r, 121) & ge(g, 101) & le(b, 19)) | (ge(r, 101) & ge(g, 86) & ge(b, 76));
     });
 }
 
-// The three name boxes shared by both layouts.
-[[gnu::always_inline]] inline bool inNameBoxes(int r, int g, int b) {
-    return (r >= 121 && g >= 101 && b <= 19) || (r >= 106 && r <= 179 && g >= 61 && g <= 119 && b >= 6 && b <= 74)
-           || (r >= 71 && r <= 159 && g >= 81 && g <= 179 && b >= 41 && b <= 119);
-}
-
-GLX_PIXEL_CLONES
 void divinityNameKernel(cv::Mat& image, bool keyboard) {
-    maskPixels(image, image, [=](int r, int g, int b) {
-        return inNameBoxes(r, g, b) || (keyboard && r >= 101 && g >= 86 && b >= 76);
+    const std::uint8_t keyboardBox = keyboard ? 0xFF : 0;
+    applyBoxes(image, image, [=](auto r, auto g, auto b) GLX_INLINE_LAMBDA {
+        return (ge(r, 121) & ge(g, 101) & le(b, 19)) | (in(r, 106, 179) & in(g, 61, 119) & in(b, 6, 74))
+               | (in(r, 71, 159) & in(g, 81, 179) & in(b, 41, 119))
+               | (ge(r, 101) & ge(g, 86) & ge(b, 76) & keyboardBox);
     });
 }
 
-GLX_PIXEL_CLONES
-void elderScrollsKernel(cv::Mat& image, int least) {
-    maskPixels(image, image, [=](int r, int g, int b) {
-        return r <= 24 && g >= least && b >= least && g - b >= -5 && g - b <= 5;
+void elderScrollsKernel(cv::Mat& image, std::uint8_t least) {
+    applyBoxes(image, image, [=](auto r, auto g, auto b) GLX_INLINE_LAMBDA {
+        return le(r, 24) & ge(g, least) & ge(b, least) & simd::diffIn(g, b, 5, 5);
     });
 }
 
-GLX_PIXEL_CLONES
-void dyingLightKernel(cv::Mat& image, int redLow, int blueHigh) {
-    maskPixels(image, image, [=](int r, int g, int b) {
-        return (r >= redLow && r <= 245 && g >= 115 && g <= 125 && b <= blueHigh)
-               || (r >= 110 && r <= 120 && g >= 50 && g <= 65 && b >= 5 && b <= 20);
+void dyingLightKernel(cv::Mat& image, std::uint8_t redLow, std::uint8_t blueHigh) {
+    applyBoxes(image, image, [=](auto r, auto g, auto b) GLX_INLINE_LAMBDA {
+        return (in(r, redLow, 245) & in(g, 115, 125) & le(b, blueHigh)) | (in(r, 110, 120) & in(g, 50, 65) & in(b, 5, 20));
     });
 }
 
-GLX_PIXEL_CLONES
 void fallout4NameKernel(const cv::Mat& source, cv::Mat& result) {
-    maskPixels(source, result, [](int r, int g, int b) { return r <= 40 && g >= 240 && b <= 40; });
+    applyBoxes(source, result, [](auto r, auto g, auto b) GLX_INLINE_LAMBDA { return le(r, 40) & ge(g, 240) & le(b, 40); });
 }
 
-GLX_PIXEL_CLONES
 void fallout4LineKernel(const cv::Mat& source, cv::Mat& result) {
-    maskPixels(source, result, [](int r, int g, int b) { return r <= 50 && g >= 200 && b >= 200; });
+    applyBoxes(source, result, [](auto r, auto g, auto b) GLX_INLINE_LAMBDA { return le(r, 50) & ge(g, 200) & ge(b, 200); });
 }
 
 bool isWhiteAt(const cv::Mat& image, int x, int y) {

@@ -8,7 +8,12 @@
 
 namespace glx::recognition {
 
-using detail::maskPixels;
+namespace simd = detail::simd;
+using detail::kBlack;
+using detail::kWhite;
+using detail::simd::maskImage;
+using detail::simd::Pixels;
+using detail::simd::runSimd;
 
 void ensureBgr(cv::Mat& image) {
     if (image.empty() || image.type() == CV_8UC3) {
@@ -42,30 +47,57 @@ ByteRange toBytes(const ChannelRange& range) {
     return {std::clamp(range.low, 0, 256), std::clamp(range.high, -1, 255)};
 }
 
-GLX_PIXEL_CLONES
 void rangeKernel(cv::Mat& image, ByteRange r, ByteRange g, ByteRange b, bool insideBlack) {
-    maskPixels(image, image, [=](int rv, int gv, int bv) {
-        const bool inside = rv >= r.lo && rv <= r.hi && gv >= g.lo && gv <= g.hi && bv >= b.lo && bv <= b.hi;
-        return inside == insideBlack;
+    if (r.lo > r.hi || g.lo > g.hi || b.lo > b.hi) {
+        // No pixel is inside an empty range.
+        image.setTo(cv::Scalar::all(insideBlack ? kWhite : kBlack));
+        return;
+    }
+    const auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
+    const std::uint8_t flip = insideBlack ? 0 : 0xFF;
+    runSimd([&]<class V>() GLX_INLINE_LAMBDA {
+        maskImage<V>(image, image, [&](const Pixels<V>& p) GLX_INLINE_LAMBDA {
+            const V inside = simd::in(p.r, byte(r.lo), byte(r.hi)) & simd::in(p.g, byte(g.lo), byte(g.hi))
+                             & simd::in(p.b, byte(b.lo), byte(b.hi));
+            return inside ^ flip;
+        });
     });
 }
 
-GLX_PIXEL_CLONES
 void greyKernel(cv::Mat& image, int threshold, bool lowWhite) {
     // (R + G + B) / 3 is never halfway between integers, so rounding it is (sum + 1) / 3;
-    // grey < t  <=>  sum + 1 < 3 t.
-    const int limit = 3 * threshold;
-    maskPixels(image, image, [=](int r, int g, int b) {
-        const bool low = r + g + b + 1 < limit;
-        return low != lowWhite;
+    // grey < t  <=>  sum + 1 < 3 t. Sums need 16-bit lanes; the limit is
+    // clamped to where the answer no longer changes (sum + 1 lies in 1 .. 766).
+    const auto limit = static_cast<std::uint16_t>(std::clamp(3 * threshold, 0, 767));
+    const std::uint8_t flip = lowWhite ? 0xFF : 0;
+    runSimd([&]<class V>() GLX_INLINE_LAMBDA {
+        maskImage<V>(image, image, [&](const Pixels<V>& p) GLX_INLINE_LAMBDA {
+            return simd::wideMask(p, [&](auto r, auto g, auto b) GLX_INLINE_LAMBDA { return r + g + b + 1 < limit; })
+                   ^ flip;
+        });
     });
 }
 
-GLX_PIXEL_CLONES
 void luminanceKernel(cv::Mat& image, int limitThousandths, bool lowBlack) {
-    maskPixels(image, image, [=](int r, int g, int b) {
-        const bool low = 299 * r + 587 * g + 114 * b < limitThousandths;
-        return low == lowBlack;
+    // n = 299 R + 587 G + 114 B reaches 255000, beyond 16 bits. Split each
+    // weight as 4 q + r: n = 4 (74 R + 146 G + 28 B) + (3 R + 3 G + 2 B), and
+    // carry the second sum's multiples of 4 over, so n = 4 quarter + rest with
+    // quarter <= 63750 and rest in 0 .. 3. Then n < L exactly when
+    // quarter < L / 4, or quarter == L / 4 and rest < L % 4.
+    const int limit = std::clamp(limitThousandths, 0, 255001);
+    const auto limitQuarter = static_cast<std::uint16_t>(limit / 4);
+    const auto limitRest = static_cast<std::uint16_t>(limit % 4);
+    const std::uint8_t flip = lowBlack ? 0 : 0xFF;
+    runSimd([&]<class V>() GLX_INLINE_LAMBDA {
+        maskImage<V>(image, image, [&](const Pixels<V>& p) GLX_INLINE_LAMBDA {
+            return simd::wideMask(p, [&](auto r, auto g, auto b) GLX_INLINE_LAMBDA {
+                       const auto small = 3 * (r + g) + 2 * b;
+                       const auto quarter = 74 * r + 146 * g + 28 * b + (small >> 2);
+                       const auto rest = small & 3;
+                       return (quarter < limitQuarter) | ((quarter == limitQuarter) & (rest < limitRest));
+                   })
+                   ^ flip;
+        });
     });
 }
 

@@ -2,26 +2,45 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 
-// Internal to the recognition library: helpers for the per-pixel filters.
-// Each filter's entry point is compiled in three clones (x86-64-v3 with AVX2,
-// x86-64-v2 with SSE4.2, baseline) and the loader picks the best one for the
-// running CPU, so the binary stays portable while the loops vectorise.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define GLX_PIXEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "arch=x86-64-v2", "default")))
-#else
-#define GLX_PIXEL_CLONES
-#endif
+// Internal to the recognition library: the vector machinery of the per-pixel
+// filters.
+//
+// A filter is written once as a body over a byte-vector type V (16 or 32
+// lanes of std::uint8_t, GCC vector extensions). runSimd() calls that body
+// from one of three entry points compiled for x86-64-v3 (AVX2, 32 lanes),
+// x86-64-v2 (SSSE3/SSE4.2, 16 lanes) and the baseline (16 lanes), chosen once
+// for the running CPU, so the binary stays portable. Pixels are loaded 16 or
+// 32 at a time, split into planar blue, green and red vectors with in-lane
+// byte shuffles, tested with byte comparisons that give 0x00/0xFF masks, and
+// written back as a black/white mask: no branches, no widening to int lanes.
+// A row's last few pixels go through a small stack buffer, so every pixel
+// takes the same vector path.
+
+// Placed between a lambda's parameter list and its body, so that the lambda
+// is compiled inside the entry point that calls it.
+#define GLX_INLINE_LAMBDA __attribute__((always_inline))
 
 namespace glx::recognition::detail {
 
 inline constexpr std::uint8_t kBlack = 0;
 inline constexpr std::uint8_t kWhite = 255;
 
-// Writes black where isBlack(r, g, b) holds and white elsewhere, row by row,
-// from `src` into `dst` (which may be the same image). Both are CV_8UC3 of the
-// same size; the loop body uses plain indexing so that it vectorises.
+// The plain form for filters with int-valued rules: writes black where
+// isBlack(r, g, b) holds and white elsewhere, row by row, from `src` into
+// `dst` (which may be the same image). Both are CV_8UC3 of the same size.
+// Put GLX_PIXEL_CLONES on the function that calls it to get x86-64-v2/v3
+// clones of its loop.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define GLX_PIXEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "arch=x86-64-v2", "default")))
+#else
+#define GLX_PIXEL_CLONES
+#endif
+
 template <typename Pred>
 [[gnu::always_inline]] inline void maskPixels(const cv::Mat& src, cv::Mat& dst, Pred isBlack) {
     const int width = src.cols;
@@ -44,5 +63,378 @@ template <typename Pred>
 inline bool isBgr(const cv::Mat& image) {
     return !image.empty() && image.type() == CV_8UC3;
 }
+
+// 32-byte vectors travel only between functions that are always inlined into
+// their x86-64-v3 entry point, so GCC's note that they change the calling
+// convention without AVX does not concern them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace simd {
+
+using u8 = std::uint8_t;
+typedef u8 V16 __attribute__((vector_size(16)));
+typedef u8 V32 __attribute__((vector_size(32)));
+
+#define GLX_INLINE [[gnu::always_inline]] inline
+
+// The instruction-set level of this CPU: 3 (x86-64-v3), 2 (x86-64-v2) or 1 (baseline).
+inline int detectedSimdLevel() {
+#if defined(__x86_64__)
+    static const int level = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("x86-64-v3")) {
+            return 3;
+        }
+        return __builtin_cpu_supports("x86-64-v2") ? 2 : 1;
+    }();
+    return level;
+#else
+    return 1;
+#endif
+}
+
+inline std::atomic<int>& simdLevelCap() {
+    static std::atomic<int> cap{3};
+    return cap;
+}
+
+// The level runSimd() uses: the detected one, lowered by capSimdLevel() so
+// that tests can run every path on one machine.
+inline int activeSimdLevel() {
+    return std::min(detectedSimdLevel(), simdLevelCap().load(std::memory_order_relaxed));
+}
+
+// Caps the level for the whole process; 3 lifts the cap.
+inline void capSimdLevel(int level) {
+    simdLevelCap().store(level, std::memory_order_relaxed);
+}
+
+template <class V>
+GLX_INLINE V splat(u8 value) {
+    return V{} + value;
+}
+
+// Unsigned byte comparisons and ranges; every result is 0x00 or 0xFF per lane.
+template <class V>
+GLX_INLINE V ge(V v, u8 k) {
+    return reinterpret_cast<V>(v >= k);
+}
+template <class V>
+GLX_INLINE V le(V v, u8 k) {
+    return reinterpret_cast<V>(v <= k);
+}
+template <class V>
+GLX_INLINE V eq(V v, u8 k) {
+    return reinterpret_cast<V>(v == k);
+}
+// lo <= v <= hi, for lo <= hi.
+template <class V>
+GLX_INLINE V in(V v, u8 lo, u8 hi) {
+    return reinterpret_cast<V>(static_cast<V>(v - lo) <= static_cast<u8>(hi - lo));
+}
+template <class V>
+GLX_INLINE V lessEq(V a, V b) {
+    return reinterpret_cast<V>(a <= b);
+}
+// max(v - k, 0)
+template <class V>
+GLX_INLINE V subSat(V v, u8 k) {
+    const V kk = splat<V>(k);
+    return (v > kk ? v : kk) - kk;
+}
+// -below <= x - y <= above, for below, above >= 0, without leaving bytes:
+// y - below <= x and x - above <= y, both saturated at 0.
+template <class V>
+GLX_INLINE V diffIn(V x, V y, u8 below, u8 above) {
+    return lessEq(subSat(y, below), x) & lessEq(subSat(x, above), y);
+}
+// One of the pixel triples (r, g, b) equals the given colour.
+template <class V>
+GLX_INLINE V is(V r, V g, V b, u8 rr, u8 gg, u8 bb) {
+    return eq(r, rr) & eq(g, gg) & eq(b, bb);
+}
+
+// True when every lane is zero.
+template <class V>
+GLX_INLINE bool none(V v) {
+    std::uint64_t words[sizeof(V) / 8];
+    std::memcpy(words, &v, sizeof(V));
+    std::uint64_t any = 0;
+    for (const std::uint64_t w : words) {
+        any |= w;
+    }
+    return any == 0;
+}
+
+template <class V>
+struct Pixels {
+    V b;
+    V g;
+    V r;
+};
+
+// Byte shuffles that stay inside 16-byte lanes: a 32-lane vector is two
+// 16-pixel groups side by side. The load puts bytes 0..47 of the block in the
+// low lanes of the three chunks and bytes 48..95 in the high lanes.
+template <class V>
+GLX_INLINE V chunk(const u8* p, int j) {
+    if constexpr (sizeof(V) == 16) {
+        V v;
+        std::memcpy(&v, p + 16 * j, 16);
+        return v;
+    } else {
+        V16 lo;
+        V16 hi;
+        std::memcpy(&lo, p + 16 * j, 16);
+        std::memcpy(&hi, p + 48 + 16 * j, 16);
+        return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                       20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    }
+}
+
+template <class V>
+GLX_INLINE void storeChunk(u8* p, int j, V v) {
+    if constexpr (sizeof(V) == 16) {
+        std::memcpy(p + 16 * j, &v, 16);
+    } else {
+        const V16 lo = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const V16 hi = __builtin_shufflevector(v, v, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        std::memcpy(p + 16 * j, &lo, 16);
+        std::memcpy(p + 48 + 16 * j, &hi, 16);
+    }
+}
+
+// Lane pattern repeated in both 16-byte halves; `shift` adds 16 to the upper
+// half so that shuffle indices stay in their own lane.
+#define GLX_LANES16(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p) a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p
+#define GLX_LANES32(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p)                                                \
+    a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, a + 16, b + 16, c + 16, d + 16, e + 16, f + 16, g + 16, h + 16,  \
+        i + 16, j + 16, k + 16, l + 16, m + 16, n + 16, o + 16, p + 16
+#define GLX_SAME32(...) __VA_ARGS__, __VA_ARGS__
+
+// Shuffle indices and chunk selectors for one 16-pixel lane: pixel i's channel
+// c (0 blue, 1 green, 2 red) is byte 3i + c of the 48-byte group, found in
+// chunk (3i + c) / 16 at position (3i + c) % 16. outJ picks, for byte k of
+// output chunk J, the pixel (16J + k) / 3. Expanded inside each Lanes<V> with
+// GLX_IDX (per-lane indices) and GLX_SEL (masks).
+#define GLX_LANE_TABLE \
+    [[gnu::always_inline]] static V b0() { return GLX_IDX(0, 3, 6, 9, 12, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); } \
+    [[gnu::always_inline]] static V bs0() { return GLX_SEL(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); } \
+    [[gnu::always_inline]] static V b1() { return GLX_IDX(0, 0, 0, 0, 0, 0, 2, 5, 8, 11, 14, 0, 0, 0, 0, 0); } \
+    [[gnu::always_inline]] static V bs1() { return GLX_SEL(0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0); } \
+    [[gnu::always_inline]] static V b2() { return GLX_IDX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 7, 10, 13); } \
+    [[gnu::always_inline]] static V bs2() { return GLX_SEL(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF); } \
+    [[gnu::always_inline]] static V g0() { return GLX_IDX(1, 4, 7, 10, 13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); } \
+    [[gnu::always_inline]] static V gs0() { return GLX_SEL(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); } \
+    [[gnu::always_inline]] static V g1() { return GLX_IDX(0, 0, 0, 0, 0, 0, 3, 6, 9, 12, 15, 0, 0, 0, 0, 0); } \
+    [[gnu::always_inline]] static V gs1() { return GLX_SEL(0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0); } \
+    [[gnu::always_inline]] static V g2() { return GLX_IDX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 5, 8, 11, 14); } \
+    [[gnu::always_inline]] static V gs2() { return GLX_SEL(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF); } \
+    [[gnu::always_inline]] static V r0() { return GLX_IDX(2, 5, 8, 11, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); } \
+    [[gnu::always_inline]] static V rs0() { return GLX_SEL(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); } \
+    [[gnu::always_inline]] static V r1() { return GLX_IDX(0, 0, 0, 0, 0, 1, 4, 7, 10, 13, 0, 0, 0, 0, 0, 0); } \
+    [[gnu::always_inline]] static V rs1() { return GLX_SEL(0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0); } \
+    [[gnu::always_inline]] static V r2() { return GLX_IDX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 6, 9, 12, 15); } \
+    [[gnu::always_inline]] static V rs2() { return GLX_SEL(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF); } \
+    [[gnu::always_inline]] static V out0() { return GLX_IDX(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5); } \
+    [[gnu::always_inline]] static V out1() { return GLX_IDX(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10); } \
+    [[gnu::always_inline]] static V out2() { return GLX_IDX(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15); }
+
+template <class V>
+struct Lanes;
+
+template <>
+struct Lanes<V16> {
+    using V = V16;
+#define GLX_IDX(...) V16{GLX_LANES16(__VA_ARGS__)}
+#define GLX_SEL(...) V16{__VA_ARGS__}
+    GLX_LANE_TABLE
+#undef GLX_IDX
+#undef GLX_SEL
+};
+
+template <>
+struct Lanes<V32> {
+    using V = V32;
+#define GLX_IDX(...) V32{GLX_LANES32(__VA_ARGS__)}
+#define GLX_SEL(...) V32{GLX_SAME32(__VA_ARGS__)}
+    GLX_LANE_TABLE
+#undef GLX_IDX
+#undef GLX_SEL
+};
+
+// 16-bit arithmetic for sums that leave a byte: each half of the block
+// (8 or 16 pixels) is widened to 16-bit lanes of one native register.
+typedef u8 V8 __attribute__((vector_size(8)));
+typedef std::uint16_t W8 __attribute__((vector_size(16)));
+typedef std::uint16_t W16 __attribute__((vector_size(32)));
+typedef std::int8_t M8 __attribute__((vector_size(8)));
+typedef std::int8_t M16 __attribute__((vector_size(16)));
+
+template <class V>
+struct HalfOf;
+template <>
+struct HalfOf<V16> {
+    using Wide = W8;
+    using Mask = M8;
+};
+template <>
+struct HalfOf<V32> {
+    using Wide = W16;
+    using Mask = M16;
+};
+template <class V>
+using WideHalf = typename HalfOf<V>::Wide;
+
+template <class V>
+GLX_INLINE WideHalf<V> widenLow(V v) {
+    if constexpr (sizeof(V) == 16) {
+        return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7), W8);
+    } else {
+        return __builtin_convertvector(
+            __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), W16);
+    }
+}
+template <class V>
+GLX_INLINE WideHalf<V> widenHigh(V v) {
+    if constexpr (sizeof(V) == 16) {
+        return __builtin_convertvector(__builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15), W8);
+    } else {
+        return __builtin_convertvector(
+            __builtin_shufflevector(v, v, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31), W16);
+    }
+}
+// Two 16-bit comparison results (0 or -1 per lane) back into one byte mask.
+template <class V, class M>
+GLX_INLINE V narrowMasks(M low, M high) {
+    using Half = typename HalfOf<V>::Mask;
+    const Half l = __builtin_convertvector(low, Half);
+    const Half h = __builtin_convertvector(high, Half);
+    if constexpr (sizeof(V) == 16) {
+        return reinterpret_cast<V>(__builtin_shufflevector(l, h, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    } else {
+        return reinterpret_cast<V>(__builtin_shufflevector(l, h, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                                           16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                                                           30, 31));
+    }
+}
+// A byte mask from a test on 16-bit channels: test(r, g, b) runs on each half.
+template <class V, class Test>
+GLX_INLINE V wideMask(const Pixels<V>& p, const Test& test) {
+    return narrowMasks<V>(test(widenLow(p.r), widenLow(p.g), widenLow(p.b)),
+                          test(widenHigh(p.r), widenHigh(p.g), widenHigh(p.b)));
+}
+
+// Splits 16 or 32 B, G, R pixels into three planar vectors.
+template <class V>
+GLX_INLINE Pixels<V> loadPixels(const u8* p) {
+    using L = Lanes<V>;
+    const V a0 = chunk<V>(p, 0);
+    const V a1 = chunk<V>(p, 1);
+    const V a2 = chunk<V>(p, 2);
+    const V b = (__builtin_shuffle(a0, L::b0()) & L::bs0()) | (__builtin_shuffle(a1, L::b1()) & L::bs1())
+                | (__builtin_shuffle(a2, L::b2()) & L::bs2());
+    const V g = (__builtin_shuffle(a0, L::g0()) & L::gs0()) | (__builtin_shuffle(a1, L::g1()) & L::gs1())
+                | (__builtin_shuffle(a2, L::g2()) & L::gs2());
+    const V r = (__builtin_shuffle(a0, L::r0()) & L::rs0()) | (__builtin_shuffle(a1, L::r1()) & L::rs1())
+                | (__builtin_shuffle(a2, L::r2()) & L::rs2());
+    return {b, g, r};
+}
+
+// Writes `value` into all three channels of each of the 16 or 32 pixels.
+template <class V>
+GLX_INLINE void storeGrey(u8* p, V value) {
+    using L = Lanes<V>;
+    storeChunk<V>(p, 0, __builtin_shuffle(value, L::out0()));
+    storeChunk<V>(p, 1, __builtin_shuffle(value, L::out1()));
+    storeChunk<V>(p, 2, __builtin_shuffle(value, L::out2()));
+}
+
+// Up to one block of pixels from `p`; `count` below the block size reads the
+// rest as zeros.
+template <class V>
+GLX_INLINE Pixels<V> loadSome(const u8* p, int count) {
+    constexpr int n = static_cast<int>(sizeof(V));
+    if (count >= n) {
+        return loadPixels<V>(p);
+    }
+    u8 tail[3 * n] = {};
+    std::memcpy(tail, p, static_cast<std::size_t>(3 * count));
+    return loadPixels<V>(tail);
+}
+
+// Writes the first `count` pixels of a block as storeGrey() does.
+template <class V>
+GLX_INLINE void storeSome(u8* p, int count, V value) {
+    constexpr int n = static_cast<int>(sizeof(V));
+    if (count >= n) {
+        storeGrey<V>(p, value);
+        return;
+    }
+    u8 tail[3 * n];
+    storeGrey<V>(tail, value);
+    std::memcpy(p, tail, static_cast<std::size_t>(3 * count));
+}
+
+// One row: black where isBlack(pixels) gives 0xFF, white elsewhere. `in` and
+// `out` may be the same row.
+template <class V, class Pred>
+GLX_INLINE void maskRow(const u8* in, u8* out, int width, const Pred& isBlack) {
+    constexpr int n = static_cast<int>(sizeof(V));
+    int x = 0;
+    for (; x + n <= width; x += n) {
+        storeGrey<V>(out + 3 * x, ~isBlack(loadPixels<V>(in + 3 * x)));
+    }
+    if (x < width) {
+        u8 tail[3 * n] = {};
+        const auto bytes = static_cast<std::size_t>(3 * (width - x));
+        std::memcpy(tail, in + 3 * x, bytes);
+        storeGrey<V>(tail, ~isBlack(loadPixels<V>(tail)));
+        std::memcpy(out + 3 * x, tail, bytes);
+    }
+}
+
+// Whole image: `src` and `dst` are CV_8UC3 of one size (possibly the same).
+template <class V, class Pred>
+GLX_INLINE void maskImage(const cv::Mat& src, cv::Mat& dst, const Pred& isBlack) {
+    for (int y = 0; y < src.rows; ++y) {
+        maskRow<V>(src.ptr<u8>(y), dst.ptr<u8>(y), src.cols, isBlack);
+    }
+}
+
+#if defined(__x86_64__)
+template <class Body>
+__attribute__((target("arch=x86-64-v3"), noinline)) void runV3(const Body& body) {
+    body.template operator()<V32>();
+}
+template <class Body>
+__attribute__((target("arch=x86-64-v2"), noinline)) void runV2(const Body& body) {
+    body.template operator()<V16>();
+}
+#endif
+template <class Body>
+[[gnu::noinline]] void runV1(const Body& body) {
+    body.template operator()<V16>();
+}
+
+// Calls body.operator()<V>() compiled for the best level of this CPU. The
+// body is a lambda marked GLX_INLINE_LAMBDA so that it is compiled inside the
+// chosen entry point.
+template <class Body>
+void runSimd(const Body& body) {
+#if defined(__x86_64__)
+    switch (activeSimdLevel()) {
+    case 3: runV3(body); return;
+    case 2: runV2(body); return;
+    default: break;
+    }
+#endif
+    runV1(body);
+}
+
+} // namespace simd
+
+#pragma GCC diagnostic pop
 
 } // namespace glx::recognition::detail
