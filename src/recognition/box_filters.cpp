@@ -20,9 +20,9 @@ using simd::le;
 
 // Runs a mask predicate over `source` into `result` (which may be the same image).
 template <class Boxes>
-void applyBoxes(const cv::Mat& source, cv::Mat& result, const Boxes& boxes) {
+void applyBoxes(const cv::Mat& source, cv::Mat& result, Boxes boxes) {
     simd::runSimd([&]<class V>() GLX_INLINE_LAMBDA {
-        simd::maskImage<V>(source, result, [&](const Pixels<V>& p) GLX_INLINE_LAMBDA { return boxes(p.r, p.g, p.b); });
+        simd::maskImage<V>(source, result, [=](const Pixels<V>& p) GLX_INLINE_LAMBDA { return boxes(p.r, p.g, p.b); });
     });
 }
 

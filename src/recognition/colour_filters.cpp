@@ -56,7 +56,7 @@ void rangeKernel(cv::Mat& image, ByteRange r, ByteRange g, ByteRange b, bool ins
     const auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
     const std::uint8_t flip = insideBlack ? 0 : 0xFF;
     runSimd([&]<class V>() GLX_INLINE_LAMBDA {
-        maskImage<V>(image, image, [&](const Pixels<V>& p) GLX_INLINE_LAMBDA {
+        maskImage<V>(image, image, [=](const Pixels<V>& p) GLX_INLINE_LAMBDA {
             const V inside = simd::in(p.r, byte(r.lo), byte(r.hi)) & simd::in(p.g, byte(g.lo), byte(g.hi))
                              & simd::in(p.b, byte(b.lo), byte(b.hi));
             return inside ^ flip;
@@ -71,8 +71,8 @@ void greyKernel(cv::Mat& image, int threshold, bool lowWhite) {
     const auto limit = static_cast<std::uint16_t>(std::clamp(3 * threshold, 0, 767));
     const std::uint8_t flip = lowWhite ? 0xFF : 0;
     runSimd([&]<class V>() GLX_INLINE_LAMBDA {
-        maskImage<V>(image, image, [&](const Pixels<V>& p) GLX_INLINE_LAMBDA {
-            return simd::wideMask(p, [&](auto r, auto g, auto b) GLX_INLINE_LAMBDA { return r + g + b + 1 < limit; })
+        maskImage<V>(image, image, [=](const Pixels<V>& p) GLX_INLINE_LAMBDA {
+            return simd::wideMask(p, [=](auto r, auto g, auto b) GLX_INLINE_LAMBDA { return r + g + b + 1 < limit; })
                    ^ flip;
         });
     });
@@ -89,8 +89,8 @@ void luminanceKernel(cv::Mat& image, int limitThousandths, bool lowBlack) {
     const auto limitRest = static_cast<std::uint16_t>(limit % 4);
     const std::uint8_t flip = lowBlack ? 0 : 0xFF;
     runSimd([&]<class V>() GLX_INLINE_LAMBDA {
-        maskImage<V>(image, image, [&](const Pixels<V>& p) GLX_INLINE_LAMBDA {
-            return simd::wideMask(p, [&](auto r, auto g, auto b) GLX_INLINE_LAMBDA {
+        maskImage<V>(image, image, [=](const Pixels<V>& p) GLX_INLINE_LAMBDA {
+            return simd::wideMask(p, [=](auto r, auto g, auto b) GLX_INLINE_LAMBDA {
                        const auto small = 3 * (r + g) + 2 * b;
                        const auto quarter = 74 * r + 146 * g + 28 * b + (small >> 2);
                        const auto rest = small & 3;

@@ -4,84 +4,110 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <cstring>
 
 namespace glx::recognition {
 
 namespace {
 
-// Each game's classes give a bit set per pixel in two roles: `first` for the
-// pixel of frame 0, `second` for the pixel of the later frame. A pair holds
-// when the two sets share a bit; symmetric classes set the same bits in both
-// roles. Tests use & and | on 0/1 values so that the loops stay branch-free
-// and vectorise.
-using Bits = std::uint8_t;
+namespace simd = detail::simd;
+using simd::diffIn;
+using simd::ge;
+using simd::in;
+using simd::is;
 
-inline Bits in(int v, int low, int high) {
-    return static_cast<Bits>((v >= low) & (v <= high));
-}
+// Each game's classes give a bit set per pixel of frame 0 (`first`), and
+// `pairs` tells, as a 0x00/0xFF mask, whether frame 0 and a later frame share
+// a class. Each class test is a 0x00/0xFF byte mask over a vector of pixels,
+// reduced to its class bit with &. `wide` is all ones in the columns where
+// Grand Theft Auto IV accepts its red class, zero elsewhere.
 
-struct EldenRing {
-    int low;
-    Bits first(int r, int g, int b, int) const {
-        return in(r, low, 240) & in(g, low, 240) & in(b, low, 240) & in(r - g, -25, 30) & in(r - b, -25, 30);
+// Classes that both pixels of a pair test alike: the pair holds when the two
+// bit sets share a bit.
+template <class Classes>
+struct Symmetric {
+    Classes classes;
+    template <class V>
+    GLX_INLINE V first(const simd::Pixels<V>& p, V wide) const {
+        return classes.bits(p.r, p.g, p.b, wide);
     }
-    Bits second(int r, int g, int b, int x) const { return first(r, g, b, x); }
+    template <class V>
+    GLX_INLINE V pairs(V firstBits, const simd::Pixels<V>&, const simd::Pixels<V>& p, V wide) const {
+        return reinterpret_cast<V>((firstBits & classes.bits(p.r, p.g, p.b, wide)) != 0);
+    }
 };
 
+// Classes that hold every channel in one range test the smallest and the
+// largest channel once.
+template <class V>
+struct Spread {
+    V low;
+    V high;
+    GLX_INLINE Spread(V r, V g, V b) : low(r < g ? r : g), high(r > g ? r : g) {
+        low = low < b ? low : b;
+        high = high > b ? high : b;
+    }
+    // lo <= every channel <= hi
+    GLX_INLINE V within(std::uint8_t lo, std::uint8_t hi) const { return ge(low, lo) & simd::le(high, hi); }
+};
+
+struct EldenRing {
+    std::uint8_t low;
+    template <class V>
+    GLX_INLINE V bits(V r, V g, V b, V) const {
+        return Spread<V>(r, g, b).within(low, 240) & diffIn(r, g, 25, 30) & diffIn(r, b, 25, 30);
+    }
+};
+
+// A pixel has at most one of the six exact colours, so the pair shares an
+// exact class when the two pixels are equal and frame 0's has one of them.
 struct Gta4 {
-    int wideFrom; // columns W/7 .. (W/7)*6 also accept the red class
-    int wideTo;
-    static Bits is(int r, int g, int b, int rr, int gg, int bb) {
-        return static_cast<Bits>((r == rr) & (g == gg) & (b == bb));
+    template <class V>
+    GLX_INLINE static V exact(V r, V g, V b) {
+        return is(r, g, b, 225, 225, 225) | is(r, g, b, 140, 140, 140) | is(r, g, b, 51, 105, 114)
+               | is(r, g, b, 215, 197, 121) | is(r, g, b, 153, 69, 69) | is(r, g, b, 81, 109, 162);
     }
-    static Bits exact(int r, int g, int b) {
-        return static_cast<Bits>(is(r, g, b, 225, 225, 225) | (is(r, g, b, 140, 140, 140) << 1)
-                                 | (is(r, g, b, 51, 105, 114) << 2) | (is(r, g, b, 215, 197, 121) << 3)
-                                 | (is(r, g, b, 153, 69, 69) << 4) | (is(r, g, b, 81, 109, 162) << 5));
+    template <class V>
+    GLX_INLINE V first(const simd::Pixels<V>& p, V wide) const {
+        return (exact(p.r, p.g, p.b) & 1) | (wide & ge(p.r, 215) & ge(p.g, 17) & ge(p.b, 110) & 2);
     }
-    Bits first(int r, int g, int b, int x) const {
-        const Bits wide = in(x, wideFrom, wideTo) & static_cast<Bits>((r >= 215) & (g >= 17) & (b >= 110));
-        return static_cast<Bits>(exact(r, g, b) | (wide << 6));
-    }
-    Bits second(int r, int g, int b, int x) const {
-        const Bits wide = in(x, wideFrom, wideTo) & is(r, g, b, 215, 17, 110);
-        return static_cast<Bits>(exact(r, g, b) | (wide << 6));
+    template <class V>
+    GLX_INLINE V pairs(V firstBits, const simd::Pixels<V>& p0, const simd::Pixels<V>& p, V) const {
+        const V same = reinterpret_cast<V>((p0.r == p.r) & (p0.g == p.g) & (p0.b == p.b));
+        const V red = is(p.r, p.g, p.b, 215, 17, 110);
+        return reinterpret_cast<V>(((firstBits & 1 & same) | (firstBits & 2 & red)) != 0);
     }
 };
 
 struct Gta5 {
-    int lightLow;
-    int a, b, c; // -a <= R - G <= b, -10 <= R - B <= c
-    Bits first(int r, int g, int bl, int) const {
-        const Bits diffs = in(r - g, -a, b) & in(r - bl, -10, c);
-        const Bits c1 = diffs & in(r, lightLow, 255) & in(g, lightLow, 255) & in(bl, lightLow, 255);
-        const Bits c2 = diffs & in(r, 120, 150) & in(g, 120, 150) & in(bl, 120, 150);
-        const Bits c3 = in(r, 210, 240) & in(g, 180, 200) & in(bl, 70, 80);
-        const Bits c4 = in(r, 200, 240) & in(g, 45, 60) & in(bl, 45, 60);
-        const Bits c5 = in(r, 85, 100) & in(g, 165, 200) & in(bl, 205, 240);
-        return static_cast<Bits>(c1 | (c2 << 1) | (c3 << 2) | (c4 << 3) | (c5 << 4));
+    std::uint8_t lightLow;
+    std::uint8_t a, b, c; // -a <= R - G <= b, -10 <= R - B <= c
+    template <class V>
+    GLX_INLINE V bits(V r, V g, V bl, V) const {
+        const Spread<V> spread(r, g, bl);
+        const V diffs = diffIn(r, g, a, b) & diffIn(r, bl, 10, c);
+        const V c1 = ge(spread.low, lightLow);
+        const V c2 = spread.within(120, 150);
+        const V c3 = in(r, 210, 240) & in(g, 180, 200) & in(bl, 70, 80);
+        const V c4 = in(r, 200, 240) & in(g, 45, 60) & in(bl, 45, 60);
+        const V c5 = in(r, 85, 100) & in(g, 165, 200) & in(bl, 205, 240);
+        return (diffs & ((c1 & 1) | (c2 & 2))) | (c3 & 4) | (c4 & 8) | (c5 & 16);
     }
-    Bits second(int r, int g, int bl, int x) const { return first(r, g, bl, x); }
-};
-
-struct MaxPayne3Video4k {
-    Bits first(int r, int g, int b, int) const {
-        const Bits c1 = in(r, 165, 255) & in(g, 165, 255) & in(b, 165, 255) & in(r - g, -16, 15) & in(r - b, -20, 25);
-        const Bits c2 = in(r, 120, 160) & in(g, 120, 160) & in(b, 120, 160) & in(r - g, -10, 10) & in(r - b, -10, 10);
-        return static_cast<Bits>(c1 | (c2 << 1));
-    }
-    Bits second(int r, int g, int b, int x) const { return first(r, g, b, x); }
 };
 
 struct MaxPayne3 {
-    Bits first(int r, int g, int b, int) const {
-        const Bits near = in(r - g, -5, 5) & in(r - b, -5, 5);
-        const Bits c1 = near & in(r, 165, 255) & in(g, 165, 255) & in(b, 165, 255);
-        const Bits c2 = near & in(r, 100, 150) & in(g, 100, 150) & in(b, 100, 150);
-        return static_cast<Bits>(c1 | (c2 << 1));
+    bool video4k;
+    template <class V>
+    GLX_INLINE V bits(V r, V g, V b, V) const {
+        const Spread<V> spread(r, g, b);
+        if (video4k) {
+            const V c1 = ge(spread.low, 165) & diffIn(r, g, 16, 15) & diffIn(r, b, 20, 25);
+            const V c2 = spread.within(120, 160) & diffIn(r, g, 10, 10) & diffIn(r, b, 10, 10);
+            return (c1 & 1) | (c2 & 2);
+        }
+        const V near = diffIn(r, g, 5, 5) & diffIn(r, b, 5, 5);
+        return near & ((ge(spread.low, 165) & 1) | (spread.within(100, 150) & 2));
     }
-    Bits second(int r, int g, int b, int x) const { return first(r, g, b, x); }
 };
 
 bool sameShape(std::span<const cv::Mat> frames) {
@@ -94,37 +120,41 @@ bool sameShape(std::span<const cv::Mat> frames) {
 
 // Pixel survives when frame 0 pairs with every later frame (with itself when
 // there is only one). The black-then-invert steps collapse into writing the
-// final mask directly: survivors black, the rest white.
-template <typename Classes>
-[[gnu::always_inline]] inline void combine(std::span<const cv::Mat> frames, cv::Mat& result, Classes classes) {
+// final mask directly: survivors black, the rest white. Columns from
+// wideFrom to wideTo get an all-ones `wide` mask, the others zero.
+template <class Classes>
+void combine(std::span<const cv::Mat> frames, cv::Mat& result, const Classes& classBounds, int wideFrom, int wideTo) {
     const cv::Mat& first = frames[0];
     const int width = first.cols;
     const std::size_t count = frames.size();
-    std::vector<Bits> firstBits(static_cast<std::size_t>(width));
-    std::vector<Bits> alive(static_cast<std::size_t>(width));
-    Bits* __restrict fb = firstBits.data();
-    Bits* __restrict live = alive.data();
-    for (int y = 0; y < first.rows; ++y) {
-        const std::uint8_t* f0 = first.ptr<std::uint8_t>(y);
-        for (int x = 0; x < width; ++x) {
-            fb[x] = classes.first(f0[3 * x + 2], f0[3 * x + 1], f0[3 * x], x);
-            live[x] = 1;
-        }
-        for (std::size_t k = (count > 1 ? 1 : 0); k < count; ++k) {
-            const std::uint8_t* fk = frames[k].ptr<std::uint8_t>(y);
-            for (int x = 0; x < width; ++x) {
-                const Bits second = classes.second(fk[3 * x + 2], fk[3 * x + 1], fk[3 * x], x);
-                live[x] = static_cast<Bits>(live[x] & ((fb[x] & second) != 0));
+    const std::size_t later = count > 1 ? 1 : 0;
+    const int wideStart = std::clamp(wideFrom, 0, width);
+    const int segments[4] = {0, wideStart, std::clamp(wideTo + 1, wideStart, width), width};
+    simd::runSimd([&]<class V>() GLX_INLINE_LAMBDA {
+        constexpr int n = static_cast<int>(sizeof(V));
+        // A local copy: byte stores may alias the bounds, which would reload them for every block.
+        const Classes classes = classBounds;
+        for (int y = 0; y < first.rows; ++y) {
+            const std::uint8_t* f0 = first.ptr<std::uint8_t>(y);
+            std::uint8_t* out = result.ptr<std::uint8_t>(y);
+            for (int s = 0; s < 3; ++s) {
+                const V wide = simd::splat<V>(s == 1 ? 0xFF : 0);
+                for (int x = segments[s]; x < segments[s + 1]; x += n) {
+                    const int todo = segments[s + 1] - x;
+                    const simd::Pixels<V> p0 = simd::loadSome<V>(f0 + 3 * x, todo);
+                    const V firstBits = classes.first(p0, wide);
+                    // Most of a scene fails in frame 0 already; such blocks
+                    // skip the later frames.
+                    V live = simd::splat<V>(simd::none(firstBits) ? 0 : 0xFF);
+                    for (std::size_t k = later; k < count && !simd::none(live); ++k) {
+                        const simd::Pixels<V> pk = simd::loadSome<V>(frames[k].ptr<std::uint8_t>(y) + 3 * x, todo);
+                        live &= classes.pairs(firstBits, p0, pk, wide);
+                    }
+                    simd::storeSome<V>(out + 3 * x, todo, ~live);
+                }
             }
         }
-        std::uint8_t* out = result.ptr<std::uint8_t>(y);
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t v = live[x] ? 0 : 255;
-            out[3 * x] = v;
-            out[3 * x + 1] = v;
-            out[3 * x + 2] = v;
-        }
-    }
+    });
 }
 
 bool prepare(std::span<const cv::Mat> frames, cv::Mat& result) {
@@ -132,52 +162,41 @@ bool prepare(std::span<const cv::Mat> frames, cv::Mat& result) {
         result = cv::Mat(0, 0, CV_8UC3);
         return false;
     }
-    result.create(frames[0].size(), CV_8UC3);
-    return true;
-}
-
-GLX_PIXEL_CLONES
-void eldenRingKernel(std::span<const cv::Mat> frames, cv::Mat& result, int low) {
-    combine(frames, result, EldenRing{low});
-}
-
-GLX_PIXEL_CLONES
-void gta4Kernel(std::span<const cv::Mat> frames, cv::Mat& result, int from, int to) {
-    combine(frames, result, Gta4{from, to});
-}
-
-GLX_PIXEL_CLONES
-void gta5Kernel(std::span<const cv::Mat> frames, cv::Mat& result, Gta5 classes) {
-    combine(frames, result, classes);
-}
-
-GLX_PIXEL_CLONES
-void maxPayne3Kernel(std::span<const cv::Mat> frames, cv::Mat& result, bool video4k) {
-    if (video4k) {
-        combine(frames, result, MaxPayne3Video4k{});
-    } else {
-        combine(frames, result, MaxPayne3{});
+    const cv::Size size = frames[0].size();
+    // A result that the Grand Theft Auto V check cut to its top rows still
+    // views the whole buffer of the previous call: widen the view again
+    // instead of allocating a new one.
+    if (!result.empty() && result.type() == CV_8UC3 && result.size() != size) {
+        cv::Size whole;
+        cv::Point offset;
+        result.locateROI(whole, offset);
+        if (whole == size && offset == cv::Point(0, 0)) {
+            result.adjustROI(0, size.height - result.rows, 0, size.width - result.cols);
+        }
     }
+    result.create(size, CV_8UC3);
+    return true;
 }
 
 } // namespace
 
 void eldenRingFilter(std::span<const cv::Mat> frames, cv::Mat& result, const QString& resolution) {
     if (prepare(frames, result)) {
-        eldenRingKernel(frames, result, resolution == QLatin1String("1600x900") ? 90 : 100);
+        const std::uint8_t low = resolution == QLatin1String("1600x900") ? 90 : 100;
+        combine(frames, result, Symmetric<EldenRing>{{low}}, 0, -1);
     }
 }
 
 void gta4Filter(std::span<const cv::Mat> frames, cv::Mat& result, const QString&) {
     if (prepare(frames, result)) {
         const int seventh = frames[0].cols / 7;
-        gta4Kernel(frames, result, seventh, seventh * 6);
+        combine(frames, result, Gta4{}, seventh, seventh * 6);
     }
 }
 
 void maxPayne3Filter(std::span<const cv::Mat> frames, cv::Mat& result, const QString& resolution) {
     if (prepare(frames, result)) {
-        maxPayne3Kernel(frames, result, resolution == QLatin1String("video 3840x2160"));
+        combine(frames, result, Symmetric<MaxPayne3>{{resolution == QLatin1String("video 3840x2160")}}, 0, -1);
     }
 }
 
@@ -185,13 +204,13 @@ void gta5Filter(std::span<const cv::Mat> frames, cv::Mat& result, const QString&
     if (!prepare(frames, result)) {
         return;
     }
-    Gta5 classes{resolution == QLatin1String("1280x720") ? 150 : 170, 5, 5, 10};
+    Gta5 classes{static_cast<std::uint8_t>(resolution == QLatin1String("1280x720") ? 150 : 170), 5, 5, 10};
     if (resolution == QLatin1String("1920x1080")) {
         classes.a = 10;
         classes.b = 25;
         classes.c = 25;
     }
-    gta5Kernel(frames, result, classes);
+    combine(frames, result, Symmetric<Gta5>{classes}, 0, -1);
 
     const int width = result.cols;
     const int height = result.rows;
@@ -206,7 +225,14 @@ void gta5Filter(std::span<const cv::Mat> frames, cv::Mat& result, const QString&
             }
         }
     }
-    result = result.rowRange(height / 2, height / 2 + height / 2).clone();
+    // The lower half moves up within the same buffer (the two halves do not
+    // overlap), and the result becomes a view of its top rows.
+    const int half = height / 2;
+    const auto rowBytes = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; y < half; ++y) {
+        std::memcpy(result.ptr<std::uint8_t>(y), result.ptr<std::uint8_t>(half + y), rowBytes);
+    }
+    result = result.rowRange(0, half);
 }
 
 } // namespace glx::recognition

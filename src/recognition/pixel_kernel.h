@@ -112,7 +112,9 @@ inline void capSimdLevel(int level) {
 
 template <class V>
 GLX_INLINE V splat(u8 value) {
-    return V{} + value;
+    V v;
+    std::memset(&v, value, sizeof v);
+    return v;
 }
 
 // Unsigned byte comparisons and ranges; every result is 0x00 or 0xFF per lane.
@@ -378,10 +380,13 @@ GLX_INLINE void storeSome(u8* p, int count, V value) {
 }
 
 // One row: black where isBlack(pixels) gives 0xFF, white elsewhere. `in` and
-// `out` may be the same row.
+// `out` may be the same row. Predicates capture their bounds by value.
 template <class V, class Pred>
-GLX_INLINE void maskRow(const u8* in, u8* out, int width, const Pred& isBlack) {
+GLX_INLINE void maskRow(const u8* in, u8* out, int width, const Pred& predicate) {
     constexpr int n = static_cast<int>(sizeof(V));
+    // A local copy: byte stores may alias anything the predicate refers to,
+    // which would reload its bounds for every block.
+    const Pred isBlack = predicate;
     int x = 0;
     for (; x + n <= width; x += n) {
         storeGrey<V>(out + 3 * x, ~isBlack(loadPixels<V>(in + 3 * x)));
