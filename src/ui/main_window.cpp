@@ -8,6 +8,7 @@
 #include "ui/grid_view.h"
 #include "ui/scale_tables.h"
 #include "ui/visual_styles.h"
+#include "ui/window_scan_host.h"
 #include "voice/audio/audio_engine.h"
 #include "voice/bundled_server.h"
 #include "voice/download_voice.h"
@@ -63,6 +64,7 @@ TForm2::TForm2(MainWindowOptions options, QWidget* parent)
     m_ui.setupUi(this, m_gamesModel, m_voiceModel, m_presetModel);
     connectHandlers();
     formCreate();
+    if (m_options.installScanLoop) m_scanHost = std::make_unique<WindowScanHost>(*this);
 }
 
 TForm2::~TForm2() {
@@ -132,12 +134,18 @@ bool TForm2::logFromAnyThread(const QString& line) {
 }
 
 void TForm2::message(MessageKind kind, const QString& text) {
+    showMessageBox(kind, text);
+}
+
+void TForm2::showMessageBox(MessageKind kind, const QString& text, const QString& caption) {
     if (m_options.showMessage) {
         m_options.showMessage(kind, text);
         return;
     }
-    if (kind == MessageKind::Error) QMessageBox::critical(this, windowTitle(), text);
-    else QMessageBox::information(this, windowTitle(), text);
+    const QString title = caption.isEmpty() ? windowTitle() : caption;
+    if (kind == MessageKind::Error) QMessageBox::critical(this, title, text);
+    else if (kind == MessageKind::Warning) QMessageBox::warning(this, title, text);
+    else QMessageBox::information(this, title, text);
 }
 
 void TForm2::gameViewRefresh(GridView& target) {

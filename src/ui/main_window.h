@@ -3,6 +3,7 @@
 #include "core/grid_model.h"
 #include "core/log_sink.h"
 #include "core/sys_record.h"
+#include "scan/scan_state.h"
 #include "ui/main_window_ui.h"
 
 #include <QMainWindow>
@@ -30,16 +31,21 @@ class AudioEngine;
 namespace glx::ui {
 
 class GridView;
+class WindowScanHost;
 
 enum class MessageKind {
     Plain, // a plain message box (ShowMessage)
     Error, // the standard error box of a failed file operation
+    Warning, // a warning box with its own caption
 };
 
 struct MainWindowOptions {
     // Shows a modal message. Defaults to a QMessageBox; tests record the
     // texts instead.
     std::function<void(MessageKind, const QString&)> showMessage;
+    // Installs the scan loop as the Start/Stop handler once start-up has
+    // run. Tests that drive the button themselves turn it off.
+    bool installScanLoop = true;
 };
 
 inline const QString kScanOff = QStringLiteral("off");
@@ -66,13 +72,15 @@ public:
     QString settingsPath() const { return m_settingsPath; }
     QString selectedGame() const { return m_selectedGame; }
 
-    // The scan state text: "on" while the scan loop runs, "off" otherwise.
-    QString scanState() const { return m_scanState; }
-    void setScanState(const QString& state) { m_scanState = state; }
+    // The scan loop's program-wide state; its scan state text is "on" while
+    // the scan loop runs, "off" otherwise.
+    scan::ScanState& scan() { return m_scan; }
+    QString scanState() const { return m_scan.scanState; }
+    void setScanState(const QString& state) { m_scan.scanState = state; }
     bool hotkeyEnabled() const { return m_hotkeyEnabled; }
     void setHotkeyEnabled(bool on) { m_hotkeyEnabled = on; }
-    int hotkeyLatch() const { return m_hotkeyLatch; }
-    void setHotkeyLatch(int latch) { m_hotkeyLatch = latch; }
+    int hotkeyLatch() const { return m_scan.hotkeyLatch; }
+    void setHotkeyLatch(int latch) { m_scan.hotkeyLatch = latch; }
 
     core::GridModel& gamesModel() { return m_gamesModel; }
     core::GridModel& voiceModel() { return m_voiceModel; }
@@ -87,8 +95,8 @@ public:
     bool workersRunning() const { return m_download && m_playback; }
     QStringList& recognisedLines() { return m_recognisedLines; }
     QStringList& parsedLines() { return m_parsedLines; }
-    QStringList& commonDictionary() { return m_commonDictionary; }
-    QStringList& gameDictionary() { return m_gameDictionary; }
+    QStringList& commonDictionary() { return m_scan.commonDictionary; }
+    QStringList& gameDictionary() { return m_scan.gameDictionary; }
     QString speechServerUrl() const { return m_speechServerUrl; }
 
     // True once the start-up order ran to its last step.
@@ -105,6 +113,10 @@ public:
     void themeApplication(const QString& name);
     QTimer* timer(const char* objectName) const;
     int currentDpi() const;
+
+    // A modal message box (through MainWindowOptions::showMessage when set).
+    // `caption` replaces the window title as the box's caption.
+    void showMessageBox(MessageKind kind, const QString& text, const QString& caption = {});
 
     // The log: whole lines appended at the end, in order.
     void append(const QString& line) override;
@@ -160,9 +172,8 @@ private:
     QString m_mediaToolFolder;
     QString m_speechServerUrl;
     QString m_selectedGame;
-    QString m_scanState = kScanOff;
+    scan::ScanState m_scan;
     bool m_hotkeyEnabled = true;
-    int m_hotkeyLatch = 0;
 
     // Destroyed in the reverse order: workers before the engine and the
     // pipeline they use.
@@ -173,10 +184,11 @@ private:
     std::unique_ptr<voice::SayVipVoice> m_playback;
     QStringList m_recognisedLines;
     QStringList m_parsedLines;
-    QStringList m_commonDictionary;
-    QStringList m_gameDictionary;
 
     std::function<void()> m_startStopHandler;
+    // Runs the scan loop for the Start/Stop button; lives as long as the
+    // window, since a running loop holds it on the stack.
+    std::unique_ptr<WindowScanHost> m_scanHost;
     bool m_startupCompleted = false;
     bool m_closed = false;
 };

@@ -146,6 +146,18 @@ void MainWindowUi::setupUi(QMainWindow* window, core::GridModel& games, core::Gr
     lbl_metka_1053x789->hide();
     lbl_vremya_yandex = label(central, "lbl_vremya_yandex", {424, 420}, QString());
     lbl_vremya_yandex->hide();
+    img2 = label(central, "img2", {424, 440}, QString());
+    img2->hide();
+    chk_log_bmp = new QCheckBox(QStringLiteral("Сохранять лог bmp"), central);
+    chk_log_bmp->setObjectName(QStringLiteral("chk_log_bmp"));
+    chk_log_bmp->setChecked(false);
+    chk_log_bmp->hide();
+    labOrientation = label(central, "labOrientation", {424, 460}, QString());
+    labOrientation->hide();
+    labWritingDirect = label(central, "labWritingDirect", {424, 480}, QString());
+    labWritingDirect->hide();
+    labMeanWordConf = label(central, "labMeanWordConf", {424, 500}, QString());
+    labMeanWordConf->hide();
 
     pnl_Neverwinter = gamePanel(central, "pnl_Neverwinter");
     btn_Neverwinter_v_okne2 = button(pnl_Neverwinter, "btn_Neverwinter_v_okne2", QRect(8, 17, 356, 32),

@@ -59,6 +59,13 @@ struct MainWindowUi {
     QPushButton* btn_none = nullptr;
     QLabel* lbl_metka_1053x789 = nullptr;
     QLabel* lbl_vremya_yandex = nullptr; // developer read-out of the last download time; hidden
+    // Developer read-outs of the scan loop, hidden: the prepared image of the
+    // last cycle, the debug-image switch and the OCR call's three labels.
+    QLabel* img2 = nullptr;
+    QCheckBox* chk_log_bmp = nullptr;
+    QLabel* labOrientation = nullptr;
+    QLabel* labWritingDirect = nullptr;
+    QLabel* labMeanWordConf = nullptr;
 
     QFrame* pnl_Neverwinter = nullptr;
     QPushButton* btn_Neverwinter_v_okne2 = nullptr;

@@ -64,7 +64,7 @@ void TForm2::formCreate() {
 
     // 4. Hotkey state, lists, slots, the server, the scan state.
     m_hotkeyEnabled = true;
-    m_hotkeyLatch = 0;
+    m_scan.hotkeyLatch = 0;
     m_mediaToolFolder = QString();
     m_recognisedLines.clear();
     m_parsedLines.clear();
@@ -73,7 +73,7 @@ void TForm2::formCreate() {
     m_voice = std::make_unique<voice::VoicePipeline>(this);
     m_speechServerUrl = voice::bundledSpeechServerUrl();
     m_voice->request().setBaseUrl(m_speechServerUrl);
-    m_scanState = kScanOff;
+    m_scan.scanState = kScanOff;
 
     // 5. Folders and scratch files.
     m_programFolder = core::programFolder();
@@ -131,8 +131,8 @@ bool TForm2::loadStartupData() {
     core::readHotKeySettings(ini, m_sys);
 
     // 9.
-    m_commonDictionary.clear();
-    m_gameDictionary.clear();
+    m_scan.commonDictionary.clear();
+    m_scan.gameDictionary.clear();
 
     // 10.
     const core::GamesLoadResult games = core::loadGamesTable(m_gamesModel, core::gamesTablePath(), m_sys.LangVoice);
@@ -253,15 +253,15 @@ void TForm2::formClose() {
     m_closed = true;
 
     // 1. A running scan loop ends after its cycle.
-    m_scanState = kScanOff;
+    m_scan.scanState = kScanOff;
 
     // 2. Only a games table that was loaded has statuses to save.
     if (m_gamesModel.rows() > 0) core::saveGamesTable(m_gamesModel, core::gamesTablePath());
 
     // 3.
     stopWorkers();
-    m_commonDictionary.clear();
-    m_gameDictionary.clear();
+    m_scan.commonDictionary.clear();
+    m_scan.gameDictionary.clear();
 
     // 4.
     if (!m_settingsPath.isEmpty()) {

@@ -227,17 +227,23 @@ TEST(MainWindow, GamepadBoxEnablesTheTwoPlayerBox) {
     EXPECT_FALSE(two->isChecked());
 }
 
-TEST(MainWindow, StartStopButtonCallsTheInstalledHandler) {
+TEST(MainWindow, StartStopButtonRunsTheScanLoopOrAnInstalledHandler) {
     MainWindowFixture f;
     f.writeSettings("[System]\r\n");
     TForm2& w = f.open();
-    w.ui().TsBtn_Start->click(); // no handler yet: nothing happens
+    // The scan loop is the button's handler: the selected game (row 0) has
+    // no profile, so Start runs its path but no loop begins.
+    ASSERT_NE(w.selectedGame(), QStringLiteral("Red Dead Redemption 2"));
+    w.ui().TsBtn_Start->click();
+    EXPECT_EQ(w.ui().TsBtn_Start->text(), QString::fromUtf8("СТОП      "));
+    EXPECT_FALSE(w.ui().GridGames->isEnabled());
+    EXPECT_EQ(w.scanState(), QStringLiteral("off"));
+
     int clicks = 0;
     w.setStartStopHandler([&] { ++clicks; });
     w.ui().TsBtn_Start->click();
     w.clickStartStop();
     EXPECT_EQ(clicks, 2);
-    EXPECT_EQ(w.ui().TsBtn_Start->text(), QString::fromUtf8("СТАРТ     "));
 }
 
 TEST(MainWindow, ThemeTimerAppliesOnlyKnownStyles) {

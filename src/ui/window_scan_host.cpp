@@ -1,0 +1,175 @@
+#include "ui/window_scan_host.h"
+
+#include "core/paths.h"
+#include "scan/start_stop.h"
+#include "ui/grid_view.h"
+#include "ui/image_lists.h"
+#include "ui/main_window.h"
+#include "voice/audio/audio_engine.h"
+#include "voice/voice_pipeline.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+namespace glx::ui {
+namespace {
+
+// The live X server, or image files as the screen when GLOSSIVOX_SCREEN
+// names them (':'-separated) — for demonstrations on machines without a game.
+capture::CaptureBackend openBackend() {
+    capture::BackendOptions options;
+    const QString stillFrames = qEnvironmentVariable("GLOSSIVOX_SCREEN");
+    if (!stillFrames.isEmpty()) {
+        options.kind = capture::BackendKind::Still;
+        options.stillFrames = stillFrames.split(':', Qt::SkipEmptyParts);
+    }
+    capture::CaptureBackend backend = capture::openCaptureBackend(options);
+    if (!backend.ok()) {
+        // Without a desktop to read, the loop still runs (and finds no game
+        // window) instead of failing on a missing screen.
+        auto still = std::make_shared<capture::StillScreen>();
+        backend.screen = still;
+        backend.windows = std::make_shared<capture::StillWindowLister>();
+    }
+    return backend;
+}
+
+} // namespace
+
+WindowScanHost::WindowScanHost(TForm2& form)
+    : m_form(form), m_backend(openBackend()),
+      m_ctx{*this, form.sys(), form.gamesModel(), form.voiceModel(), form.scan(), form.selectedGame()} {
+    m_clock.start();
+    if (!m_backend.error.isEmpty()) form.append(QStringLiteral("Экран недоступен: ") + m_backend.error);
+    form.setStartStopHandler([this] {
+        m_ctx.selectedGame = m_form.selectedGame();
+        scan::TsBtn_StartClick(m_ctx);
+    });
+}
+
+WindowScanHost::~WindowScanHost() {
+    m_form.setStartStopHandler({});
+}
+
+void WindowScanHost::processEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void WindowScanHost::showMessage(const QString& text) {
+    m_form.showMessageBox(MessageKind::Plain, text);
+}
+
+void WindowScanHost::clickStartStop() {
+    m_form.clickStartStop();
+}
+
+void WindowScanHost::log(const QString& line) {
+    m_form.append(line);
+}
+
+void WindowScanHost::sleepMs(int ms) {
+    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void WindowScanHost::setStatusLabel(const capture::StatusLabel& label) {
+    QLabel* l = m_form.ui().lbl_windgame;
+    if (!l) return;
+    l->setText(label.caption);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(label.fontColour.r, label.fontColour.g, label.fontColour.b));
+    l->setPalette(p);
+}
+
+qint64 WindowScanHost::nowMs() {
+    return m_clock.elapsed();
+}
+
+capture::ScreenSource& WindowScanHost::screen() {
+    return *m_backend.screen;
+}
+
+capture::WindowLister& WindowScanHost::windows() {
+    return *m_backend.windows;
+}
+
+recognition::OcrResult WindowScanHost::recognise(const cv::Mat& image, const QString& gameLangText) {
+    recognition::OcrResult r = m_ocr.recognise(image, gameLangText, *this);
+    if (r.status != recognition::OcrStatus::InitFailed) {
+        const MainWindowUi& ui = m_form.ui();
+        if (ui.labOrientation) ui.labOrientation->setText(r.orientationText);
+        if (ui.labWritingDirect) ui.labWritingDirect->setText(r.writingDirectionText);
+        if (ui.labMeanWordConf) ui.labMeanWordConf->setText(r.meanWordConfText);
+    }
+    m_form.recognisedLines() = r.lines;
+    return r;
+}
+
+void WindowScanHost::setStartButton(const QString& caption, scan::StartPicture picture) {
+    QPushButton* b = m_form.ui().TsBtn_Start;
+    if (!b) return;
+    b->setText(caption);
+    const int size = m_form.currentDpi() >= 144 ? kImageSize150 : kImageSize100;
+    b->setIcon(QIcon(imageListPicture(ImageList::Common, picture == scan::StartPicture::Start ? 5 : 4, size)));
+}
+
+void WindowScanHost::setGamesGridEnabled(bool enabled) {
+    if (GridView* g = m_form.ui().GridGames) g->setEnabled(enabled);
+}
+
+void WindowScanHost::showPreview(const cv::Mat& image) {
+    QLabel* img2 = m_form.ui().img2;
+    if (!img2) return;
+    img2->clear();
+    if (image.empty() || image.type() != CV_8UC3) return;
+    img2->resize(image.cols, image.rows);
+    // The label keeps its own copy: the work image changes in the next cycle.
+    const QImage view(image.data, image.cols, image.rows, static_cast<qsizetype>(image.step), QImage::Format_BGR888);
+    img2->setPixmap(QPixmap::fromImage(view.copy()));
+}
+
+bool WindowScanHost::saveDebugImages() {
+    QCheckBox* c = m_form.ui().chk_log_bmp;
+    return c && c->isChecked();
+}
+
+void WindowScanHost::showWarning(const QString& caption, const QString& text) {
+    m_form.showMessageBox(MessageKind::Warning, text, caption);
+}
+
+void WindowScanHost::showFileError(const QString& text) {
+    m_form.showMessageBox(MessageKind::Error, text);
+}
+
+void WindowScanHost::stopAndClear() {
+    if (voice::VoicePipeline* p = m_form.voicePipeline()) p->stopAndClear();
+}
+
+void WindowScanHost::playCue(const QString& path) {
+    if (voice::audio::AudioEngine* e = m_form.audioEngine()) {
+        try {
+            e->playCue(path);
+        } catch (const std::exception& ex) {
+            m_form.showMessageBox(MessageKind::Error, QString::fromUtf8(ex.what()));
+        }
+    }
+}
+
+scan::VoiceOutcome WindowScanHost::assignVoice(const QString& speaker, QString& lineText,
+                                               const QStringList& gameDictionary,
+                                               const QStringList& commonDictionary) {
+    voice::VoicePipeline* p = m_form.voicePipeline();
+    if (!p) return {};
+    p->request().setGameTitle(m_ctx.state.gameTitle);
+    const voice::AssignmentGrids grids{m_form.gamesModel(), m_form.presetModel(), m_form.voiceModel(),
+                                       p->catalogue(),      m_form.sys().Select_Games, m_form.sys().Select_Voice};
+    p->assignVoice(speaker, lineText, grids, gameDictionary, commonDictionary, [this] { processEvents(); });
+    return {p->chosenVoiceIndex(), p->matchedNpcType()};
+}
+
+} // namespace glx::ui
