@@ -241,7 +241,10 @@ GLX_INLINE void storeChunk(u8* p, int j, V v) {
     [[gnu::always_inline]] static V rs2() { return GLX_SEL(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF); } \
     [[gnu::always_inline]] static V out0() { return GLX_IDX(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5); } \
     [[gnu::always_inline]] static V out1() { return GLX_IDX(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10); } \
-    [[gnu::always_inline]] static V out2() { return GLX_IDX(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15); }
+    [[gnu::always_inline]] static V out2() { return GLX_IDX(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15); } \
+    [[gnu::always_inline]] static V red0() { return GLX_SEL(0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0); } \
+    [[gnu::always_inline]] static V red1() { return GLX_SEL(0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0); } \
+    [[gnu::always_inline]] static V red2() { return GLX_SEL(0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF); }
 
 template <class V>
 struct Lanes;
@@ -321,6 +324,12 @@ GLX_INLINE V narrowMasks(M low, M high) {
                                                            30, 31));
     }
 }
+// Two halves of 16-bit values (each below 256) back into one byte vector.
+template <class V, class W>
+GLX_INLINE V narrowValues(W low, W high) {
+    return narrowMasks<V>(low, high);
+}
+
 // A byte mask from a test on 16-bit channels: test(r, g, b) runs on each half.
 template <class V, class Test>
 GLX_INLINE V wideMask(const Pixels<V>& p, const Test& test) {
@@ -351,6 +360,16 @@ GLX_INLINE void storeGrey(u8* p, V value) {
     storeChunk<V>(p, 0, __builtin_shuffle(value, L::out0()));
     storeChunk<V>(p, 1, __builtin_shuffle(value, L::out1()));
     storeChunk<V>(p, 2, __builtin_shuffle(value, L::out2()));
+}
+
+// Writes `blueGreen` into the blue and green channels and `red` into the red
+// channel of each of the 16 or 32 pixels.
+template <class V>
+GLX_INLINE void storeTwoTone(u8* p, V blueGreen, V red) {
+    using L = Lanes<V>;
+    storeChunk<V>(p, 0, (__builtin_shuffle(blueGreen, L::out0()) & ~L::red0()) | (__builtin_shuffle(red, L::out0()) & L::red0()));
+    storeChunk<V>(p, 1, (__builtin_shuffle(blueGreen, L::out1()) & ~L::red1()) | (__builtin_shuffle(red, L::out1()) & L::red1()));
+    storeChunk<V>(p, 2, (__builtin_shuffle(blueGreen, L::out2()) & ~L::red2()) | (__builtin_shuffle(red, L::out2()) & L::red2()));
 }
 
 // Up to one block of pixels from `p`; `count` below the block size reads the
