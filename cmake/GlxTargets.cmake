@@ -21,7 +21,7 @@ endfunction()
 # glx_add_test_dir(NAME <name> DEPS <targets...>)
 # One GoogleTest executable per tests/ folder; every *.cpp of the folder is part of it.
 function(glx_add_test_dir)
-  cmake_parse_arguments(A "" "NAME;TIMEOUT" "DEPS;SOURCES;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;TIMEOUT;RESOURCE_LOCK" "DEPS;SOURCES;LABELS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _src AND NOT A_SOURCES)
     return()
@@ -38,8 +38,13 @@ function(glx_add_test_dir)
   # would split it: escape its separators.
   set(_labels ${A_NAME} ${A_LABELS})
   string(REPLACE ";" "\\;" _labels "${_labels}")
-  gtest_discover_tests(${A_NAME}_tests DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${_labels}")
+  set(_props TIMEOUT ${A_TIMEOUT} LABELS "${_labels}")
+  if(A_RESOURCE_LOCK)
+    # Tests that share a fixed resource (the bundled server's port) never
+    # run at the same time under ctest -j.
+    list(APPEND _props RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  endif()
+  gtest_discover_tests(${A_NAME}_tests DISCOVERY_MODE PRE_TEST PROPERTIES ${_props})
 endfunction()
 
 # glx_add_bench(NAME <name> DEPS <targets...>)
