@@ -29,6 +29,9 @@ run: build
 test: build
 	OMP_THREAD_LIMIT=1 QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+demo: build
+	bash scripts/demo.sh $(BUILD)
+
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
 
