@@ -1,12 +1,8 @@
 #include "cli/cli_fixture.h"
 
 #include "frame_generator.h"
-#include "game_styles.h"
 
 #include <QFile>
-#include <QFont>
-#include <QFontMetrics>
-#include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QtEndian>
@@ -49,31 +45,9 @@ QImage rdr2EmptyFrame(int frameIndex) {
 
 QImage rdr2TwoSpeakerFrame(const QString& speaker1, const QString& line1, const QString& speaker2,
                            const QString& line2, int frameIndex) {
-    QImage frame = rdr2EmptyFrame(frameIndex);
-    const framegen::GameStyle* style = framegen::findStyle(kRdr2);
-    const framegen::SizeStyle* size = style ? framegen::findSize(*style, QSize(1920, 1080)) : nullptr;
-    if (!size) return {};
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(size->fontPx);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    const QFontMetrics metrics(font);
-    QPainter painter(&frame);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setFont(font);
-    const int centre = size->capture.x() + size->capture.width() / 2;
-    int baseline = size->capture.y() + size->firstBaseline;
-    const std::pair<QString, QString> rows[] = {{speaker1, line1}, {speaker2, line2}};
-    for (const auto& [speaker, line] : rows) {
-        const QString head = speaker + QStringLiteral(": ");
-        const QRect ink = metrics.tightBoundingRect(head + line);
-        const int left = centre - (ink.width() + 1) / 2 - ink.left();
-        painter.setPen(QColor(style->nameColour.r, style->nameColour.g, style->nameColour.b));
-        painter.drawText(left, baseline, head);
-        painter.setPen(QColor(style->textColour.r, style->textColour.g, style->textColour.b));
-        painter.drawText(left + metrics.horizontalAdvance(head), baseline, line);
-        baseline += size->linePitch;
-    }
-    return frame;
+    framegen::FrameRequest request{kRdr2, QSize(1920, 1080), frameIndex, framegen::Dialogue{speaker1, line1}, 1};
+    request.second = framegen::Dialogue{speaker2, line2};
+    return framegen::renderFrame(request);
 }
 
 QString savePng(const QImage& image, const QString& path) {

@@ -31,9 +31,8 @@ CliRun runCliBinary(const QStringList& args, int timeoutMs = 300000);
 QImage rdr2Frame(const QString& speaker, const QString& line, int frameIndex);
 // A frame with no subtitles.
 QImage rdr2EmptyFrame(int frameIndex);
-// Two speakers at once: "Name: line" on each of the two subtitle lines, in
-// the generator's style for the game at 1920x1080 (the generator itself draws
-// one speaker per frame).
+// Two speakers at once from the frame generator: "Name: line" on each of the
+// two subtitle rows, the first speaker above.
 QImage rdr2TwoSpeakerFrame(const QString& speaker1, const QString& line1, const QString& speaker2,
                            const QString& line2, int frameIndex);
 

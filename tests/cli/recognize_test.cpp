@@ -55,9 +55,7 @@ TEST_F(CliRecognize, OneSpeakerLineIsPrintedAsJson) {
     EXPECT_LE(voiced[0].confidence, 100);
 }
 
-// Disabled: the RDR2 preparer's line search drops the upper line of this
-// generated two-speaker frame (only the "хозея" pair is printed).
-TEST_F(CliRecognize, DISABLED_TwoSpeakersGiveTwoObjectsInOrder) {
+TEST_F(CliRecognize, TwoSpeakersGiveTwoObjectsInOrder) {
     const CliRun run = recognize(rdr2TwoSpeakerFrame(QStringLiteral("Сэди"), QStringLiteral("Лошади готовы."),
                                                      QStringLiteral("Хозея"), QStringLiteral("Тогда едем на север."), 5),
                                  "two.png");

@@ -121,11 +121,8 @@ TEST(CliReplay, LogBlocksAndOneNonSilentWavPerQueuedSentence) {
     expectOneWavPerSentence(log, wavDir, expected);
 }
 
-// Disabled: on generated two-speaker frames the RDR2 preparer's line search
-// keeps only the lower line, or misreads the upper one ("эди" for "сэди"),
-// so the first pair never reaches the voice assignment. The expectations are
-// those of a working recognition.
-TEST(CliReplay, DISABLED_TwoSpeakerFrameVoicesBothPairs) {
+// A frame with two speakers voices both pairs, each with its speaker's voice.
+TEST(CliReplay, TwoSpeakerFrameVoicesBothPairs) {
     glx::test::ProgramFolder folder;
     QTemporaryDir work;
     const Line first{QStringLiteral("Артур"), QStringLiteral("Нам нужно уехать до рассвета.")};

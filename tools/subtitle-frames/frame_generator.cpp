@@ -147,36 +147,59 @@ std::optional<QStringList> wrap(const QString& text, const QFontMetrics& metrics
     return lines;
 }
 
-// Red Dead Redemption 2: each line centred on the window's centre column,
-// "Name: " in mid grey before the first line, the text in light grey.
+// One row of grey centred text: "Name: " in the name colour (may be empty),
+// then the text.
+struct CentredRow {
+    QString head;
+    QString text;
+};
+
+QString nameHead(const QString& speaker) {
+    return speaker.isEmpty() ? QString() : speaker + QStringLiteral(": ");
+}
+
+// Red Dead Redemption 2: each row centred on the window's centre column, the
+// speaker's "Name: " in mid grey before that speaker's first row, the text in
+// light grey. One speaker's line wraps into at most two rows; two speakers at
+// once get a row each, the first speaker above. A single row sits where the
+// lower of two would.
 bool drawGreyCentred(QPainter& painter, const GameStyle& style, const SizeStyle& size, const Dialogue& dialogue,
-                     QString* error) {
+                     const std::optional<Dialogue>& second, QString* error) {
     const QFont font = dialogueFont(size.fontPx);
     const QFontMetrics metrics(font);
-    const QString name = dialogue.speaker.isEmpty() ? QString() : dialogue.speaker + QStringLiteral(": ");
-    const int nameWidth = metrics.horizontalAdvance(name);
     const int maxWidth = size.capture.width() - 2 * size.fontPx;
-    const auto lines = wrap(dialogue.line, metrics, maxWidth, nameWidth, 2);
-    if (!lines) {
-        if (error) *error = QStringLiteral("the line does not fit in two lines: %1").arg(dialogue.line);
-        return false;
+    std::vector<CentredRow> rows;
+    if (second) {
+        for (const Dialogue* d : {&dialogue, &*second}) {
+            const CentredRow row{nameHead(d->speaker), d->line};
+            if (metrics.horizontalAdvance(row.head + row.text) > maxWidth) {
+                if (error) *error = QStringLiteral("a two-speaker line does not fit in one row: %1").arg(d->line);
+                return false;
+            }
+            rows.push_back(row);
+        }
+    } else {
+        const QString name = nameHead(dialogue.speaker);
+        const auto lines = wrap(dialogue.line, metrics, maxWidth, metrics.horizontalAdvance(name), 2);
+        if (!lines) {
+            if (error) *error = QStringLiteral("the line does not fit in two lines: %1").arg(dialogue.line);
+            return false;
+        }
+        for (qsizetype i = 0; i < lines->size(); ++i) rows.push_back({i == 0 ? name : QString(), lines->at(i)});
     }
     painter.setFont(font);
     const int centre = size.capture.x() + size.capture.width() / 2;
-    // A single line sits where the lower of two would.
-    int baseline = size.capture.y() + size.firstBaseline + (lines->size() == 1 ? size.linePitch : 0);
-    for (int i = 0; i < lines->size(); ++i) {
-        const QString head = i == 0 ? name : QString();
-        const int headWidth = i == 0 ? nameWidth : 0;
-        const QRect ink = metrics.tightBoundingRect(head + lines->at(i));
+    int baseline = size.capture.y() + size.firstBaseline + (rows.size() == 1 ? size.linePitch : 0);
+    for (const CentredRow& row : rows) {
+        const QRect ink = metrics.tightBoundingRect(row.head + row.text);
         // Centre the ink, not the advance, so both ends sit equally far from the middle.
         const int left = centre - (ink.width() + 1) / 2 - ink.left();
-        if (!head.isEmpty()) {
+        if (!row.head.isEmpty()) {
             painter.setPen(toColour(style.nameColour));
-            painter.drawText(left, baseline, head);
+            painter.drawText(left, baseline, row.head);
         }
         painter.setPen(toColour(style.textColour));
-        painter.drawText(left + headWidth, baseline, lines->at(i));
+        painter.drawText(left + metrics.horizontalAdvance(row.head), baseline, row.text);
         baseline += size.linePitch;
     }
     return true;
@@ -256,10 +279,14 @@ QImage renderFrame(const FrameRequest& request, QString* error) {
     QImage frame = paintScene(request.windowSize, request.frameIndex, request.seed, policyFor(style->kind));
     if (!request.dialogue) return frame;
 
+    if (request.second && style->kind != StyleKind::GreyCentredLines) {
+        if (error) *error = QStringLiteral("%1 shows one speaker at a time").arg(request.game);
+        return {};
+    }
     QPainter painter(&frame);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const bool drawn = style->kind == StyleKind::GreyCentredLines
-                           ? drawGreyCentred(painter, *style, *size, *request.dialogue, error)
+                           ? drawGreyCentred(painter, *style, *size, *request.dialogue, request.second, error)
                            : drawNameStrip(painter, *style, *size, *request.dialogue, error);
     painter.end();
     return drawn ? frame : QImage();
@@ -274,19 +301,39 @@ cv::Mat toBgr(const QImage& frame) {
     return out;
 }
 
-std::vector<Dialogue> parseDialogues(const QString& text) {
-    std::vector<Dialogue> dialogues;
+namespace {
+
+Dialogue parseDialogue(const QString& text) {
+    const qsizetype caret = text.indexOf(u'^');
+    if (caret < 0) return {QString(), text.trimmed()};
+    return {text.left(caret).trimmed(), text.mid(caret + 1).trimmed()};
+}
+
+QString formatDialogue(const Dialogue& dialogue) {
+    return dialogue.speaker + u'^' + dialogue.line;
+}
+
+} // namespace
+
+std::vector<Subtitle> parseSubtitles(const QString& text) {
+    std::vector<Subtitle> subtitles;
     for (QString line : text.split(u'\n')) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(u'#')) continue;
-        const qsizetype caret = line.indexOf(u'^');
-        if (caret < 0) {
-            dialogues.push_back({QString(), line});
+        const qsizetype split = line.indexOf(QStringLiteral("||"));
+        if (split < 0) {
+            subtitles.push_back({parseDialogue(line), std::nullopt});
         } else {
-            dialogues.push_back({line.left(caret).trimmed(), line.mid(caret + 1).trimmed()});
+            subtitles.push_back({parseDialogue(line.left(split)), parseDialogue(line.mid(split + 2))});
         }
     }
-    return dialogues;
+    return subtitles;
+}
+
+QString formatSubtitle(const Subtitle& subtitle) {
+    QString text = formatDialogue(subtitle.first);
+    if (subtitle.second) text += QStringLiteral("||") + formatDialogue(*subtitle.second);
+    return text;
 }
 
 } // namespace glx::framegen

@@ -25,6 +25,16 @@ struct FrameRequest {
     int frameIndex = 0;    // moves the background
     std::optional<Dialogue> dialogue; // nothing: a frame without subtitles
     unsigned seed = 1;
+    // A second speaker shown at the same time (Red Dead Redemption 2 only):
+    // `dialogue` on the upper row, this one on the lower, each "Name: line" on
+    // a single row of its own. Ignored without `dialogue`.
+    std::optional<Dialogue> second = std::nullopt;
+};
+
+// What one frame shows: one dialogue, or two speakers at once.
+struct Subtitle {
+    Dialogue first;
+    std::optional<Dialogue> second;
 };
 
 // Games the generator can draw and their window sizes.
@@ -35,14 +45,18 @@ std::optional<QRect> subtitleRect(const QString& game, QSize windowSize);
 
 // Renders one full client-area frame (QImage::Format_RGB32). Needs a
 // QGuiApplication (fonts). Gives a null image and sets `error` for a game or
-// size it does not know, or a line too long for two lines of the layout.
+// size it does not know, a line too long for two lines of the layout, or a
+// second speaker the game does not show or whose line does not fit one row.
 QImage renderFrame(const FrameRequest& request, QString* error = nullptr);
 
 // The same frame as a CV_8UC3 BGR image, the capture format.
 cv::Mat toBgr(const QImage& frame);
 
-// Parses a dialogue text: one dialogue a line, "speaker^line" or just "line";
-// empty lines and lines starting with "#" are skipped.
-std::vector<Dialogue> parseDialogues(const QString& text);
+// Parses a dialogue text: one subtitle a line, "speaker^line" or just "line",
+// or two speakers at once as "speaker^line||speaker2^line2"; empty lines and
+// lines starting with "#" are skipped.
+std::vector<Subtitle> parseSubtitles(const QString& text);
+// The inverse for one subtitle: "speaker^line" or "speaker^line||speaker2^line2".
+QString formatSubtitle(const Subtitle& subtitle);
 
 } // namespace glx::framegen

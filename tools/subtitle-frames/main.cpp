@@ -6,8 +6,10 @@
 //                   [--frames-per-line 2] [--blank 1] [--seed 1]
 //
 // DIR receives frame_0001.png, frame_0002.png, ... and truth.txt with one line
-// per frame: file name, "^", speaker, "^", line (both empty on a frame without
-// subtitles). The dialogue file holds "speaker^line" or "line" per line.
+// per frame: file name, "^", then what the frame shows in the dialogue file's
+// form ("^" alone on a frame without subtitles). The dialogue file holds one
+// subtitle a line: "speaker^line", "line", or two speakers shown at once as
+// "speaker^line||speaker2^line2" (Red Dead Redemption 2: one row each).
 #include "frame_generator.h"
 
 #include <QCommandLineParser>
@@ -23,7 +25,18 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription("Renders game-window frames with subtitles and their truth list.");
+    parser.setApplicationDescription(
+        "Renders game-window frames with subtitles and their truth list.\n\n"
+        "Dialogue file (UTF-8), one subtitle a line; empty lines and lines starting with # are skipped:\n"
+        "  speaker^line                   one speaker; a long line wraps into two rows\n"
+        "  line                           no speaker name\n"
+        "  speaker^line||speaker2^line2   two speakers at once, the first on the upper row\n"
+        "                                 (Red Dead Redemption 2 only; each must fit one row)\n"
+        "Murmurix finds a Red Dead Redemption 2 row by the ink of its middle columns: a row of\n"
+        "a word or two (a short wrapped tail too), or one with several descenders there\n"
+        "(д, ц, щ, у, р), can be missed as on a real game frame; keep rows a few words long.\n\n"
+        "truth.txt: one line a frame, \"frame_NNNN.png^\" and the subtitle in the dialogue file's\n"
+        "form, or \"frame_NNNN.png^^\" for a frame without subtitles.");
     parser.addHelpOption();
     parser.addOptions({
         {"game", "Game title: " + glx::framegen::supportedGames().join(", "), "title"},
@@ -49,8 +62,8 @@ int main(int argc, char** argv) {
     }
     QFile textFile(parser.value("text"));
     if (!textFile.open(QIODevice::ReadOnly)) return fail("cannot read the dialogue file " + textFile.fileName());
-    const auto dialogues = glx::framegen::parseDialogues(QString::fromUtf8(textFile.readAll()));
-    if (dialogues.empty()) return fail("the dialogue file holds no dialogue");
+    const auto subtitles = glx::framegen::parseSubtitles(QString::fromUtf8(textFile.readAll()));
+    if (subtitles.empty()) return fail("the dialogue file holds no dialogue");
     const QDir out(parser.value("out"));
     if (parser.value("out").isEmpty() || !QDir().mkpath(out.path())) return fail("cannot create the output folder");
     const int perLine = std::max(1, parser.value("frames-per-line").toInt());
@@ -61,9 +74,14 @@ int main(int argc, char** argv) {
     if (!truthFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail("cannot write truth.txt");
     QTextStream truth(&truthFile);
     int index = 0;
-    auto writeFrame = [&](const std::optional<glx::framegen::Dialogue>& dialogue) -> bool {
+    auto writeFrame = [&](const std::optional<glx::framegen::Subtitle>& subtitle) -> bool {
         QString error;
-        const QImage frame = glx::framegen::renderFrame({game, windowSize, index, dialogue, seed}, &error);
+        glx::framegen::FrameRequest request{game, windowSize, index, std::nullopt, seed};
+        if (subtitle) {
+            request.dialogue = subtitle->first;
+            request.second = subtitle->second;
+        }
+        const QImage frame = glx::framegen::renderFrame(request, &error);
         if (frame.isNull()) {
             fail(error);
             return false;
@@ -73,17 +91,16 @@ int main(int argc, char** argv) {
             fail("cannot write " + name);
             return false;
         }
-        truth << name << '^' << (dialogue ? dialogue->speaker : QString()) << '^'
-              << (dialogue ? dialogue->line : QString()) << '\n';
+        truth << name << '^' << (subtitle ? glx::framegen::formatSubtitle(*subtitle) : QStringLiteral("^")) << '\n';
         ++index;
         return true;
     };
-    for (const auto& dialogue : dialogues) {
+    for (const auto& subtitle : subtitles) {
         for (int i = 0; i < blank; ++i) {
             if (!writeFrame(std::nullopt)) return 1;
         }
         for (int i = 0; i < perLine; ++i) {
-            if (!writeFrame(dialogue)) return 1;
+            if (!writeFrame(subtitle)) return 1;
         }
     }
     return 0;

@@ -1,10 +1,14 @@
 #include "frame_generator.h"
+#include "game_styles.h"
 
 #include "recognition/box_filters.h"
 #include "recognition/ocr_engine.h"
 #include "recognition/rdr2_preparer.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -20,6 +24,8 @@ const QString kFallout4 = QStringLiteral("Fallout 4");
 const Dialogue kShort{QStringLiteral("Артур"), QStringLiteral("Нам нужно уехать до рассвета.")};
 const Dialogue kLong{QStringLiteral("Артур"),
                      QStringLiteral("Я видел, чем заканчиваются твои планы, и мне это совсем не нравится.")};
+const Dialogue kSadie{QStringLiteral("Сэди"), QStringLiteral("Лошади готовы.")};
+const Dialogue kJavier{QStringLiteral("Хозея"), QStringLiteral("Тогда едем на север.")};
 
 struct Rdr2Band {
     QSize size;
@@ -40,9 +46,10 @@ void dump(const QString& name, const cv::Mat& image) {
     cv::imwrite((dir + "/" + name).toStdString(), image);
 }
 
-cv::Mat captureOf(const QString& game, QSize size, const std::optional<Dialogue>& dialogue, int frame = 3) {
+cv::Mat captureOf(const QString& game, QSize size, const std::optional<Dialogue>& dialogue, int frame = 3,
+                  const std::optional<Dialogue>& second = std::nullopt) {
     QString error;
-    const QImage image = renderFrame({game, size, frame, dialogue, 7}, &error);
+    const QImage image = renderFrame({game, size, frame, dialogue, 7, second}, &error);
     EXPECT_FALSE(image.isNull()) << error.toStdString();
     if (image.isNull()) return {};
     EXPECT_EQ(image.size(), size);
@@ -77,6 +84,34 @@ TEST(FrameGenerator, KnowsItsGamesAndRefusesTheRest) {
     EXPECT_TRUE(renderFrame({"Unknown", {1920, 1080}, 0, kShort, 1}, &error).isNull());
     const Dialogue endless{"Артур", QStringList(60, QStringLiteral("слово")).join(' ')};
     EXPECT_TRUE(renderFrame({kRdr2, {1920, 1080}, 0, endless, 1}, &error).isNull());
+    // Two speakers: each must fit a single row, and only the grey centred style shows them.
+    error.clear();
+    EXPECT_TRUE(renderFrame({kRdr2, {1920, 1080}, 0, kSadie, 1, kLong}, &error).isNull());
+    EXPECT_TRUE(error.contains(QStringLiteral("one row"))) << error.toStdString();
+    error.clear();
+    EXPECT_TRUE(renderFrame({kFallout4, {1920, 1080}, 0, kSadie, 1, kJavier}, &error).isNull());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(FrameGenerator, SubtitleTextRoundTrips) {
+    const std::vector<Subtitle> parsed = parseSubtitles(QStringLiteral("# a comment\n"
+                                                                       "Артур^Нам пора.\n"
+                                                                       "\n"
+                                                                       "  Без имени.  \n"
+                                                                       "Сэди^Лошади готовы.||Хозея^Тогда едем.\n"));
+    ASSERT_EQ(parsed.size(), 3u);
+    EXPECT_EQ(parsed[0].first.speaker, QStringLiteral("Артур"));
+    EXPECT_EQ(parsed[0].first.line, QStringLiteral("Нам пора."));
+    EXPECT_FALSE(parsed[0].second);
+    EXPECT_TRUE(parsed[1].first.speaker.isEmpty());
+    EXPECT_EQ(parsed[1].first.line, QStringLiteral("Без имени."));
+    ASSERT_TRUE(parsed[2].second);
+    EXPECT_EQ(parsed[2].first.speaker, QStringLiteral("Сэди"));
+    EXPECT_EQ(parsed[2].first.line, QStringLiteral("Лошади готовы."));
+    EXPECT_EQ(parsed[2].second->speaker, QStringLiteral("Хозея"));
+    EXPECT_EQ(parsed[2].second->line, QStringLiteral("Тогда едем."));
+    EXPECT_EQ(formatSubtitle(parsed[0]), QStringLiteral("Артур^Нам пора."));
+    EXPECT_EQ(formatSubtitle(parsed[2]), QStringLiteral("Сэди^Лошади готовы.||Хозея^Тогда едем."));
 }
 
 TEST(FrameGenerator, SceneMovesAndKeepsClearOfTextColours) {
@@ -113,6 +148,84 @@ TEST(FrameGenerator, Rdr2LinesPassTheLineSearch) {
                 << sizeText(band.size).toStdString() << ", " << lines << " line(s)";
         }
     }
+}
+
+// Two speakers at once: each on a row of its own, both kept by the line search.
+TEST(FrameGenerator, Rdr2TwoSpeakersGiveTwoLines) {
+    for (const Rdr2Band& band : kRdr2Bands) {
+        cv::Mat image = captureOf(kRdr2, band.size, kSadie, 5, kJavier);
+        dump(QStringLiteral("rdr2_%1_two_capture.png").arg(sizeText(band.size)), image);
+        dump(QStringLiteral("rdr2_%1_two_mask.png").arg(sizeText(band.size)),
+             recognition::rdr2Mask(image, sizeText(band.size)));
+        recognition::prepareRdr2(image, sizeText(band.size));
+        dump(QStringLiteral("rdr2_%1_two_prepared.png").arg(sizeText(band.size)), image);
+        EXPECT_EQ(image.rows, band.s + 2 * (band.h + band.s)) << sizeText(band.size).toStdString();
+    }
+
+    recognition::TessEngine engine;
+    if (!engine.init({}, "rus")) GTEST_SKIP() << "no Russian OCR data";
+    cv::Mat image = captureOf(kRdr2, {1920, 1080}, kSadie, 5, kJavier);
+    recognition::prepareRdr2(image, "1920x1080");
+    const QStringList lines = engine.recognise(recognition::toGreyMask(image)).lines;
+    ASSERT_EQ(lines.size(), 2) << lines.join(" | ").toStdString();
+    EXPECT_EQ(lines[0].simplified(), (kSadie.speaker + ": " + kSadie.line).toLower());
+    EXPECT_EQ(lines[1].simplified(), (kJavier.speaker + ": " + kJavier.line).toLower());
+}
+
+// Every row the sample dialogue file draws passes the line search at every
+// size: the samples are what demos and hand checks are made of.
+TEST(FrameGenerator, Rdr2SampleDialoguesPassTheLineSearch) {
+    QFile file(QStringLiteral(GLX_SOURCE_DIR "/tools/subtitle-frames/dialogues_ru.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::vector<Subtitle> samples = parseSubtitles(QString::fromUtf8(file.readAll()));
+    ASSERT_GE(samples.size(), 5u);
+    ASSERT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Subtitle& s) { return s.second.has_value(); }));
+    for (const Rdr2Band& band : kRdr2Bands) {
+        const SizeStyle* size = findSize(*findStyle(kRdr2), band.size);
+        ASSERT_NE(size, nullptr);
+        for (const Subtitle& sample : samples) {
+            cv::Mat image = captureOf(kRdr2, band.size, sample.first, 2, sample.second);
+            // The upper row's x-height band holds ink only when two rows are drawn.
+            const cv::Mat mask = recognition::rdr2Mask(image, sizeText(band.size));
+            const cv::Mat upper = mask.rowRange(size->firstBaseline - size->fontPx / 3, size->firstBaseline);
+            const int rows = cv::countNonZero(upper == 0) > 0 ? 2 : 1;
+            recognition::prepareRdr2(image, sizeText(band.size));
+            EXPECT_EQ(image.rows, band.s + rows * (band.h + band.s))
+                << sizeText(band.size).toStdString() << ": " << formatSubtitle(sample).toStdString();
+        }
+    }
+}
+
+// The program: a dialogue file with one and two speakers gives a frame per
+// subtitle plus blanks, and a truth line per frame in the file's own form.
+TEST(FrameGenerator, ProgramWritesFramesAndTruth) {
+    QTemporaryDir work;
+    const QString text = work.filePath("dialogues.txt");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# two subtitles\nАртур^Нам нужно уехать до рассвета.\n"
+               "Сэди^Лошади готовы.||Хозея^Тогда едем на север.\n");
+    file.close();
+    QProcess program;
+    program.start(QStringLiteral(GLX_BINARY_DIR "/tools-bin/subtitle-frames"),
+                  {"--game", kRdr2, "--size", "1280x720", "--text", text, "--out", work.filePath("out"),
+                   "--frames-per-line", "1", "--blank", "1"});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    QFile truth(work.filePath("out/truth.txt"));
+    ASSERT_TRUE(truth.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(truth.readAll()),
+              QStringLiteral("frame_0001.png^^\n"
+                             "frame_0002.png^Артур^Нам нужно уехать до рассвета.\n"
+                             "frame_0003.png^^\n"
+                             "frame_0004.png^Сэди^Лошади готовы.||Хозея^Тогда едем на север.\n"));
+    for (int i = 1; i <= 4; ++i) {
+        const QImage frame(work.filePath(QStringLiteral("out/frame_%1.png").arg(i, 4, 10, QLatin1Char('0'))));
+        EXPECT_EQ(frame.size(), QSize(1280, 720)) << i;
+    }
+    // The two-speaker frame is the one a direct request renders.
+    const QImage direct = renderFrame({kRdr2, {1280, 720}, 3, kSadie, 1, kJavier});
+    EXPECT_EQ(QImage(work.filePath("out/frame_0004.png")).convertToFormat(QImage::Format_RGB32), direct);
 }
 
 TEST(FrameGenerator, Rdr2PreparedLinesReadBack) {
