@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -62,6 +63,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
 
 struct Frame {
     std::optional<framegen::Dialogue> dialogue;
+    std::optional<framegen::Dialogue> second; // a second speaker at the same time
 };
 
 // Renders the frames as PNG files in `dir`.
@@ -73,6 +75,7 @@ QStringList renderFrames(const QString& dir, const std::vector<Frame>& frames) {
         request.windowSize = QSize(1920, 1080);
         request.frameIndex = static_cast<int>(i);
         request.dialogue = frames[i].dialogue;
+        request.second = frames[i].second;
         QString error;
         const QImage image = framegen::renderFrame(request, &error);
         EXPECT_FALSE(image.isNull()) << error.toStdString();
@@ -128,10 +131,14 @@ TEST(EndToEnd, SubtitlesInAGameWindowBecomeSpeech) {
                                        .arg(port)
                                        .toUtf8());
 
-    // A line by one speaker, a different line by another, the first again.
+    // A line by one speaker, a different line by another, the first again,
+    // then two speakers at once.
     const framegen::Dialogue arthur{QStringLiteral("Артур"), QStringLiteral("Нам нужно уходить отсюда, пока не поздно.")};
     const framegen::Dialogue dutch{QStringLiteral("Датч"), QStringLiteral("У меня есть план, и он сработает.")};
-    const QStringList frames = renderFrames(work.path(), {{}, {arthur}, {dutch}, {arthur}, {}});
+    const framegen::Dialogue sadie{QStringLiteral("Сэди"), QStringLiteral("Лошади готовы.")};
+    const framegen::Dialogue javier{QStringLiteral("Хавьер"), QStringLiteral("Тогда едем на север.")};
+    const QStringList frames =
+        renderFrames(work.path(), {{}, {arthur, {}}, {dutch, {}}, {arthur, {}}, {sadie, javier}, {}});
 
     // The game: the stand-in window under the game's executable name.
     const QString exe = work.path() + "/RDR2.exe";
@@ -186,17 +193,27 @@ TEST(EndToEnd, SubtitlesInAGameWindowBecomeSpeech) {
 
     const QString finalLog = window.ui().mmo_log->toPlainText();
     SCOPED_TRACE(finalLog.toStdString());
-    EXPECT_EQ(voiced, 2);
+    EXPECT_EQ(voiced, 4);
     EXPECT_EQ(linesStartingWith(finalLog, QStringLiteral("NPC=артур")), 1);
     EXPECT_EQ(linesStartingWith(finalLog, QStringLiteral("NPC=датч")), 1);
-    EXPECT_EQ(count(finalLog, QStringLiteral("Голос[")), 2);
-    EXPECT_EQ(count(finalLog, QStringLiteral("Разрешение=1920x1080 (3200x1200)")), 2);
-    EXPECT_EQ(count(finalLog, QStringLiteral("СОВПАДЕНИЕ ДИАЛОГА")), 1);
+    // Both pairs of the two-speaker frame, in screen order.
+    const qsizetype sadieAt = finalLog.indexOf(QStringLiteral("NPC=сэди"));
+    const qsizetype javierAt = finalLog.indexOf(QStringLiteral("NPC=хавьер"));
+    EXPECT_GE(sadieAt, 0);
+    EXPECT_GT(javierAt, sadieAt);
+    EXPECT_EQ(count(finalLog, QStringLiteral("Голос[")), 4);
+    EXPECT_EQ(count(finalLog, QStringLiteral("Разрешение=1920x1080 (3200x1200)")), 4);
+    // The first line shown again is a repeat. (While the two-speaker frame
+    // stays up, each cycle compares each pair with the other one and finds it
+    // in the ring: repeats, never voiced again.)
+    const QRegularExpression arthurRepeat(
+        QStringLiteral("СОВПАДЕНИЕ ДИАЛОГА\\s+Время=[^\\n]*\\s+нам нужно уходить"));
+    EXPECT_EQ(finalLog.count(arthurRepeat), 1);
 
     // Every downloaded sentence was played into its own, non-silent WAV file,
     // besides the Start and Stop cues.
     const int downloaded = count(finalLog, QStringLiteral("♫ [cкачал за = "));
-    EXPECT_GE(downloaded, 2);
+    EXPECT_GE(downloaded, 4);
     const QStringList wavs = QDir(wavDir).entryList({"*.wav"}, QDir::Files, QDir::Name);
     EXPECT_EQ(wavs.size(), downloaded + kCues);
     for (const QString& w : wavs) {
