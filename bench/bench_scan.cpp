@@ -132,6 +132,42 @@ void BM_SubtitleToSpeech(benchmark::State& state) {
 }
 BENCHMARK(BM_SubtitleToSpeech)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// From queueing a 60-character sentence to the playback worker starting it
+// (its first sample goes to the output then), with the bundled speech server
+// on 127.0.0.1: download, hand-over to the play list, decoding and the DSP set-up.
+void BM_QueueToFirstSample(benchmark::State& state) {
+    QTemporaryDir wav;
+    glx::capture::StillScreen screen;
+    glx::capture::StillWindowLister windows;
+    const QString sentence = QStringLiteral("Мы выезжаем на рассвете, так что отдохни и проверь лошадей.");
+    bool started = false;
+    glx::cli::HostOptions options;
+    options.game = kGame;
+    options.speech = true;
+    options.wavPath = wav.path() + "/";
+    options.logLine = [&](const QString& line) {
+        if (line == sentence) started = true;
+    };
+    glx::cli::HeadlessHost host(screen, windows, options);
+    QString error;
+    if (!host.open(&error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    const auto voice = host.pipeline().catalogue().value(0);
+    for (auto _ : state) {
+        started = false;
+        const auto t0 = std::chrono::steady_clock::now();
+        host.pipeline().queueSentence(sentence, voice.Voice, voice.Vendor, voice.soundSettings());
+        while (!started) host.processEvents();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        state.PauseTiming();
+        host.waitUntilDrained(std::chrono::seconds(30));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QueueToFirstSample)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
 } // namespace
 
 int main(int argc, char** argv) {
