@@ -46,15 +46,15 @@ bool parseArgs(const QStringList& args, std::span<const OptionSpec> specs, Parse
             inlineValue = name.mid(eq + 1);
             name = name.left(eq);
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* known = nullptr;
         for (const OptionSpec& s : specs)
-            if (name == QLatin1String(s.name)) spec = &s;
-        if (!spec) {
+            if (name == QLatin1String(s.name)) known = &s;
+        if (!known) {
             error = QStringLiteral("unknown option --%1").arg(name);
             return false;
         }
         QStringList& values = parsed.options[name];
-        switch (spec->arity) {
+        switch (known->arity) {
         case Arity::Flag:
             if (inlineValue) {
                 error = QStringLiteral("--%1 takes no value").arg(name);

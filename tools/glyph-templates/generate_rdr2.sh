@@ -28,7 +28,7 @@ done <<'PAIRS'
 2560x1440 а 37 11 5
 PAIRS
 echo "// glyph codes"
-for spec in "A г 5" "B ь 5" "C о 7" "D ы 9" "E ш 13" "F ж 14" "G с 6"; do
-    set -- $spec
+for glyph in "A г 5" "B ь 5" "C о 7" "D ы 9" "E ш 13" "F ж 14" "G с 6"; do
+    set -- $glyph
     echo "    {\"$(emit "$2" 28 "$3" 30 code 8 --jitter)\", $3}, // $1: \"$2\""
 done
