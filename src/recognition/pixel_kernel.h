@@ -221,30 +221,17 @@ GLX_INLINE void storeChunk(u8* p, int j, V v) {
 // output chunk J, the pixel (16J + k) / 3. Expanded inside each Lanes<V> with
 // GLX_IDX (per-lane indices) and GLX_SEL (masks).
 #define GLX_LANE_TABLE \
-    [[gnu::always_inline]] static V b0() { return GLX_IDX(0, 3, 6, 9, 12, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); } \
-    [[gnu::always_inline]] static V bs0() { return GLX_SEL(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); } \
-    [[gnu::always_inline]] static V b1() { return GLX_IDX(0, 0, 0, 0, 0, 0, 2, 5, 8, 11, 14, 0, 0, 0, 0, 0); } \
-    [[gnu::always_inline]] static V bs1() { return GLX_SEL(0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0); } \
-    [[gnu::always_inline]] static V b2() { return GLX_IDX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 7, 10, 13); } \
-    [[gnu::always_inline]] static V bs2() { return GLX_SEL(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF); } \
-    [[gnu::always_inline]] static V g0() { return GLX_IDX(1, 4, 7, 10, 13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); } \
-    [[gnu::always_inline]] static V gs0() { return GLX_SEL(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); } \
-    [[gnu::always_inline]] static V g1() { return GLX_IDX(0, 0, 0, 0, 0, 0, 3, 6, 9, 12, 15, 0, 0, 0, 0, 0); } \
-    [[gnu::always_inline]] static V gs1() { return GLX_SEL(0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0); } \
-    [[gnu::always_inline]] static V g2() { return GLX_IDX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 5, 8, 11, 14); } \
-    [[gnu::always_inline]] static V gs2() { return GLX_SEL(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF); } \
-    [[gnu::always_inline]] static V r0() { return GLX_IDX(2, 5, 8, 11, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); } \
-    [[gnu::always_inline]] static V rs0() { return GLX_SEL(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); } \
-    [[gnu::always_inline]] static V r1() { return GLX_IDX(0, 0, 0, 0, 0, 1, 4, 7, 10, 13, 0, 0, 0, 0, 0, 0); } \
-    [[gnu::always_inline]] static V rs1() { return GLX_SEL(0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0); } \
-    [[gnu::always_inline]] static V r2() { return GLX_IDX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 6, 9, 12, 15); } \
-    [[gnu::always_inline]] static V rs2() { return GLX_SEL(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF); } \
     [[gnu::always_inline]] static V out0() { return GLX_IDX(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5); } \
     [[gnu::always_inline]] static V out1() { return GLX_IDX(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10); } \
     [[gnu::always_inline]] static V out2() { return GLX_IDX(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15); } \
     [[gnu::always_inline]] static V red0() { return GLX_SEL(0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0); } \
     [[gnu::always_inline]] static V red1() { return GLX_SEL(0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0); } \
-    [[gnu::always_inline]] static V red2() { return GLX_SEL(0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF); }
+    [[gnu::always_inline]] static V red2() { return GLX_SEL(0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF); } \
+    [[gnu::always_inline]] static V mod3is1() { return GLX_SEL(0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0); } \
+    [[gnu::always_inline]] static V mod3is2() { return GLX_SEL(0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0); } \
+    [[gnu::always_inline]] static V blueOrder() { return GLX_IDX(0, 3, 6, 9, 12, 15, 2, 5, 8, 11, 14, 1, 4, 7, 10, 13); } \
+    [[gnu::always_inline]] static V greenOrder() { return GLX_IDX(1, 4, 7, 10, 13, 0, 3, 6, 9, 12, 15, 2, 5, 8, 11, 14); } \
+    [[gnu::always_inline]] static V redOrder() { return GLX_IDX(2, 5, 8, 11, 14, 1, 4, 7, 10, 13, 0, 3, 6, 9, 12, 15); }
 
 template <class V>
 struct Lanes;
@@ -337,20 +324,29 @@ GLX_INLINE V wideMask(const Pixels<V>& p, const Test& test) {
                           test(widenHigh(p.r), widenHigh(p.g), widenHigh(p.b)));
 }
 
-// Splits 16 or 32 B, G, R pixels into three planar vectors.
+// Splits 16 or 32 B, G, R pixels into three planar vectors. Byte k of chunk j
+// is byte 16 j + k of a 48-byte group and so holds channel (j + k) % 3: at
+// every position the three chunks hold three different channels. Two blends
+// gather one channel's 16 bytes into one vector (at position k from chunk
+// (c - k) mod 3), and one in-lane shuffle puts them in pixel order (pixel i's
+// byte 3 i + c sits at position (3 i + c) % 16).
 template <class V>
 GLX_INLINE Pixels<V> loadPixels(const u8* p) {
     using L = Lanes<V>;
     const V a0 = chunk<V>(p, 0);
     const V a1 = chunk<V>(p, 1);
     const V a2 = chunk<V>(p, 2);
-    const V b = (__builtin_shuffle(a0, L::b0()) & L::bs0()) | (__builtin_shuffle(a1, L::b1()) & L::bs1())
-                | (__builtin_shuffle(a2, L::b2()) & L::bs2());
-    const V g = (__builtin_shuffle(a0, L::g0()) & L::gs0()) | (__builtin_shuffle(a1, L::g1()) & L::gs1())
-                | (__builtin_shuffle(a2, L::g2()) & L::gs2());
-    const V r = (__builtin_shuffle(a0, L::r0()) & L::rs0()) | (__builtin_shuffle(a1, L::r1()) & L::rs1())
-                | (__builtin_shuffle(a2, L::r2()) & L::rs2());
-    return {b, g, r};
+    // m1 marks positions k % 3 == 1, m2 positions k % 3 == 2.
+    const V m1 = L::mod3is1();
+    const V m2 = L::mod3is2();
+    // Channel 0 at k comes from chunk (-k) mod 3: 0, 2, 1 for k % 3 = 0, 1, 2.
+    const V b = m1 ? a2 : (m2 ? a1 : a0);
+    // Channel 1 from chunk (1 - k) mod 3: 1, 0, 2.
+    const V g = m1 ? a0 : (m2 ? a2 : a1);
+    // Channel 2 from chunk (2 - k) mod 3: 2, 1, 0.
+    const V r = m1 ? a1 : (m2 ? a0 : a2);
+    return {__builtin_shuffle(b, L::blueOrder()), __builtin_shuffle(g, L::greenOrder()),
+            __builtin_shuffle(r, L::redOrder())};
 }
 
 // Writes `value` into all three channels of each of the 16 or 32 pixels.
