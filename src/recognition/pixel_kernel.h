@@ -279,36 +279,44 @@ struct HalfOf<V32> {
 template <class V>
 using WideHalf = typename HalfOf<V>::Wide;
 
+// The halves are taken inside each 16-byte lane (unpack with zero), and
+// narrowMasks() packs them back the same way, so a lane-wise computation on
+// the two halves keeps every pixel in its place without crossing lanes.
 template <class V>
 GLX_INLINE WideHalf<V> widenLow(V v) {
+    const V zero = {};
     if constexpr (sizeof(V) == 16) {
-        return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7), W8);
+        return reinterpret_cast<W8>(
+            __builtin_shufflevector(v, zero, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
     } else {
-        return __builtin_convertvector(
-            __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), W16);
+        return reinterpret_cast<W16>(__builtin_shufflevector(v, zero, 0, 32, 1, 33, 2, 34, 3, 35, 4, 36, 5, 37, 6, 38,
+                                                             7, 39, 16, 48, 17, 49, 18, 50, 19, 51, 20, 52, 21, 53,
+                                                             22, 54, 23, 55));
     }
 }
 template <class V>
 GLX_INLINE WideHalf<V> widenHigh(V v) {
+    const V zero = {};
     if constexpr (sizeof(V) == 16) {
-        return __builtin_convertvector(__builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15), W8);
+        return reinterpret_cast<W8>(
+            __builtin_shufflevector(v, zero, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
     } else {
-        return __builtin_convertvector(
-            __builtin_shufflevector(v, v, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31), W16);
+        return reinterpret_cast<W16>(__builtin_shufflevector(v, zero, 8, 40, 9, 41, 10, 42, 11, 43, 12, 44, 13, 45,
+                                                             14, 46, 15, 47, 24, 56, 25, 57, 26, 58, 27, 59, 28, 60,
+                                                             29, 61, 30, 62, 31, 63));
     }
 }
-// Two 16-bit comparison results (0 or -1 per lane) back into one byte mask.
+// Two 16-bit comparison results (0 or -1 per lane) back into one byte mask:
+// the low byte of each lane, in the order widenLow() and widenHigh() took them.
 template <class V, class M>
 GLX_INLINE V narrowMasks(M low, M high) {
-    using Half = typename HalfOf<V>::Mask;
-    const Half l = __builtin_convertvector(low, Half);
-    const Half h = __builtin_convertvector(high, Half);
+    const V l = reinterpret_cast<V>(low);
+    const V h = reinterpret_cast<V>(high);
     if constexpr (sizeof(V) == 16) {
-        return reinterpret_cast<V>(__builtin_shufflevector(l, h, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        return __builtin_shufflevector(l, h, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     } else {
-        return reinterpret_cast<V>(__builtin_shufflevector(l, h, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                                           16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
-                                                           30, 31));
+        return __builtin_shufflevector(l, h, 0, 2, 4, 6, 8, 10, 12, 14, 32, 34, 36, 38, 40, 42, 44, 46, 16, 18, 20,
+                                       22, 24, 26, 28, 30, 48, 50, 52, 54, 56, 58, 60, 62);
     }
 }
 // Two halves of 16-bit values (each below 256) back into one byte vector.
