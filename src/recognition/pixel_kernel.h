@@ -319,6 +319,13 @@ GLX_INLINE V narrowMasks(M low, M high) {
                                        22, 24, 26, 28, 30, 48, 50, 52, 54, 56, 58, 60, 62);
     }
 }
+// The same 16-bit lanes read as signed, for comparisons of values below
+// 32768 (one instruction, where unsigned ones need two).
+template <class W>
+GLX_INLINE auto asSigned(W w) {
+    typedef std::int16_t S __attribute__((vector_size(sizeof(W))));
+    return reinterpret_cast<S>(w);
+}
 // Two halves of 16-bit values (each below 256) back into one byte vector.
 template <class V, class W>
 GLX_INLINE V narrowValues(W low, W high) {
