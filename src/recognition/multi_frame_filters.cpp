@@ -23,17 +23,27 @@ using simd::is;
 // Grand Theft Auto IV accepts its red class, zero elsewhere.
 
 // Classes that both pixels of a pair test alike: the pair holds when the two
-// bit sets share a bit.
+// bit sets share a bit. A pixel equal to its frame-0 counterpart shares all
+// of its bits, so only the pixels that changed are tested again, and only for
+// the classes some of them had in frame 0 (`wanted` lets bits() leave out the
+// others: their bits could not meet a frame-0 bit anyway).
 template <class Classes>
 struct Symmetric {
     Classes classes;
     template <class V>
     GLX_INLINE V first(const simd::Pixels<V>& p, V wide) const {
-        return classes.bits(p.r, p.g, p.b, wide);
+        return classes.bits(p.r, p.g, p.b, wide, 0xFF);
     }
     template <class V>
-    GLX_INLINE V pairs(V firstBits, const simd::Pixels<V>&, const simd::Pixels<V>& p, V wide) const {
-        return reinterpret_cast<V>((firstBits & classes.bits(p.r, p.g, p.b, wide)) != 0);
+    GLX_INLINE V pairs(V firstBits, const simd::Pixels<V>& p0, const simd::Pixels<V>& p, V wide) const {
+        const V kept = reinterpret_cast<V>(firstBits != 0);
+        const V changed = ~reinterpret_cast<V>((p0.r == p.r) & (p0.g == p.g) & (p0.b == p.b));
+        const std::uint8_t wanted = simd::orOfLanes(firstBits & changed);
+        if (wanted == 0) {
+            return kept;
+        }
+        const V shared = reinterpret_cast<V>((firstBits & classes.bits(p.r, p.g, p.b, wide, wanted)) != 0);
+        return kept & (~changed | shared);
     }
 };
 
@@ -54,7 +64,7 @@ struct Spread {
 struct EldenRing {
     std::uint8_t low;
     template <class V>
-    GLX_INLINE V bits(V r, V g, V b, V) const {
+    GLX_INLINE V bits(V r, V g, V b, V, std::uint8_t) const {
         return Spread<V>(r, g, b).within(low, 240) & diffIn(r, g, 25, 30) & diffIn(r, b, 25, 30);
     }
 };
@@ -83,22 +93,32 @@ struct Gta5 {
     std::uint8_t lightLow;
     std::uint8_t a, b, c; // -a <= R - G <= b, -10 <= R - B <= c
     template <class V>
-    GLX_INLINE V bits(V r, V g, V bl, V) const {
-        const Spread<V> spread(r, g, bl);
-        const V diffs = diffIn(r, g, a, b) & diffIn(r, bl, 10, c);
-        const V c1 = ge(spread.low, lightLow);
-        const V c2 = spread.within(120, 150);
-        const V c3 = in(r, 210, 240) & in(g, 180, 200) & in(bl, 70, 80);
-        const V c4 = in(r, 200, 240) & in(g, 45, 60) & in(bl, 45, 60);
-        const V c5 = in(r, 85, 100) & in(g, 165, 200) & in(bl, 205, 240);
-        return (diffs & ((c1 & 1) | (c2 & 2))) | (c3 & 4) | (c4 & 8) | (c5 & 16);
+    GLX_INLINE V bits(V r, V g, V bl, V, std::uint8_t wanted) const {
+        V out = simd::splat<V>(0);
+        if (wanted & 3) {
+            const Spread<V> spread(r, g, bl);
+            const V diffs = diffIn(r, g, a, b) & diffIn(r, bl, 10, c);
+            const V c1 = ge(spread.low, lightLow);
+            const V c2 = spread.within(120, 150);
+            out |= diffs & ((c1 & 1) | (c2 & 2));
+        }
+        if (wanted & 4) {
+            out |= in(r, 210, 240) & in(g, 180, 200) & in(bl, 70, 80) & 4;
+        }
+        if (wanted & 8) {
+            out |= in(r, 200, 240) & in(g, 45, 60) & in(bl, 45, 60) & 8;
+        }
+        if (wanted & 16) {
+            out |= in(r, 85, 100) & in(g, 165, 200) & in(bl, 205, 240) & 16;
+        }
+        return out;
     }
 };
 
 struct MaxPayne3 {
     bool video4k;
     template <class V>
-    GLX_INLINE V bits(V r, V g, V b, V) const {
+    GLX_INLINE V bits(V r, V g, V b, V, std::uint8_t) const {
         const Spread<V> spread(r, g, b);
         if (video4k) {
             const V c1 = ge(spread.low, 165) & diffIn(r, g, 16, 15) & diffIn(r, b, 20, 25);

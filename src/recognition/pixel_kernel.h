@@ -110,11 +110,13 @@ inline void capSimdLevel(int level) {
     simdLevelCap().store(level, std::memory_order_relaxed);
 }
 
+// A scalar operand is broadcast to every lane: a register broadcast, where
+// filling the vector through memory would make the load wait on two
+// narrower stores.
 template <class V>
 GLX_INLINE V splat(u8 value) {
-    V v;
-    std::memset(&v, value, sizeof v);
-    return v;
+    const V zero = {};
+    return zero + value;
 }
 
 // Unsigned byte comparisons and ranges; every result is 0x00 or 0xFF per lane.
@@ -167,6 +169,21 @@ GLX_INLINE bool none(V v) {
         any |= w;
     }
     return any == 0;
+}
+
+// The OR of all lanes.
+template <class V>
+GLX_INLINE u8 orOfLanes(V v) {
+    std::uint64_t words[sizeof(V) / 8];
+    std::memcpy(words, &v, sizeof(V));
+    std::uint64_t all = 0;
+    for (const std::uint64_t w : words) {
+        all |= w;
+    }
+    all |= all >> 32;
+    all |= all >> 16;
+    all |= all >> 8;
+    return static_cast<u8>(all);
 }
 
 template <class V>
