@@ -115,8 +115,9 @@ inline void capSimdLevel(int level) {
 // narrower stores.
 template <class V>
 GLX_INLINE V splat(u8 value) {
-    const V zero = {};
-    return zero + value;
+    V v = {};
+    v[0] = value;
+    return __builtin_shuffle(v, V{});
 }
 
 // Unsigned byte comparisons and ranges; every result is 0x00 or 0xFF per lane.
@@ -275,23 +276,18 @@ struct Lanes<V32> {
 
 // 16-bit arithmetic for sums that leave a byte: each half of the block
 // (8 or 16 pixels) is widened to 16-bit lanes of one native register.
-typedef u8 V8 __attribute__((vector_size(8)));
 typedef std::uint16_t W8 __attribute__((vector_size(16)));
 typedef std::uint16_t W16 __attribute__((vector_size(32)));
-typedef std::int8_t M8 __attribute__((vector_size(8)));
-typedef std::int8_t M16 __attribute__((vector_size(16)));
 
 template <class V>
 struct HalfOf;
 template <>
 struct HalfOf<V16> {
     using Wide = W8;
-    using Mask = M8;
 };
 template <>
 struct HalfOf<V32> {
     using Wide = W16;
-    using Mask = M16;
 };
 template <class V>
 using WideHalf = typename HalfOf<V>::Wide;
