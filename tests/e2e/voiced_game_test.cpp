@@ -133,7 +133,7 @@ TEST(EndToEnd, SubtitlesInAGameWindowBecomeSpeech) {
 
     // A line by one speaker, a different line by another, the first again,
     // then two speakers at once.
-    const framegen::Dialogue arthur{QStringLiteral("Артур"), QStringLiteral("Нам нужно уходить отсюда, пока не поздно.")};
+    const framegen::Dialogue arthur{QStringLiteral("Артур"), QStringLiteral("Нам нужно уходить отсюда.")};
     const framegen::Dialogue dutch{QStringLiteral("Датч"), QStringLiteral("У меня есть план, и он сработает.")};
     const framegen::Dialogue sadie{QStringLiteral("Сэди"), QStringLiteral("Лошади готовы.")};
     const framegen::Dialogue javier{QStringLiteral("Хавьер"), QStringLiteral("Тогда едем на север.")};
@@ -207,7 +207,7 @@ TEST(EndToEnd, SubtitlesInAGameWindowBecomeSpeech) {
     // stays up, each cycle compares each pair with the other one and finds it
     // in the ring: repeats, never voiced again.)
     const QRegularExpression arthurRepeat(
-        QStringLiteral("СОВПАДЕНИЕ ДИАЛОГА\\s+Время=[^\\n]*\\s+нам нужно уходить"));
+        QStringLiteral("СОВПАДЕНИЕ ДИАЛОГА\\s+Время=[^\\n]*\\s+нам нужно уходить отсюда"));
     EXPECT_EQ(finalLog.count(arthurRepeat), 1);
 
     // Every downloaded sentence was played into its own, non-silent WAV file,
