@@ -1,44 +1,26 @@
 #include "cli/game_windows.h"
 
+#include "scan/game_identity.h"
+
 #include <QStringList>
 
 namespace glx::cli {
 namespace {
 
-struct IdentityRow {
-    const char* game;       // dispatch title
-    const char* caption;    // contains the title search's title
-    const char* executable; // one of the title-and-process search's names
-};
-
-// Where a process name is "*" (any process) the game's usual executable
-// stands in.
-constexpr IdentityRow kIdentities[] = {
-    {"Elex", "ELEX", "ELEX.exe"},
-    {"Divinity - Original Sin", "DOS", "EoCApp.exe"},
-    {"Divinity - Original Sin 2", "DOS II", "EoCApp.exe"},
-    {"Pathfinder - Kingmaker", "Pathfinder Kingmaker", "Kingmaker.exe"},
-    {"The Elder Scrolls Online", "Elder Scrolls Online", "eso64.exe"},
-    {"Gears 5", "Gears 5", "Gears5.exe"},
-    {"Neverwinter Nights Enhanced Edition", "Neverwinter Nights: Enhanced Edition", "nwmain.exe"},
-    {"Red Dead Redemption 2", "Red Dead Redemption 2", "RDR2.exe"},
-    {"Elden Ring", "ELDEN RING", "eldenring.exe"},
-    {"Max Payne 3", "Max Payne 3", "MaxPayne3.exe"},
-    {"Grand Theft Auto IV", "GTAIV", "GTAIV.exe"},
-    {"Grand Theft Auto V", "Grand Theft Auto V", "GTA5.exe"},
-    {"Dying Light", "Dying Light", "DyingLightGame.exe"},
-    {"Fallout 4", "Fallout4", "Fallout4.exe"},
-    {"Hogwarts Legacy", "Hogwarts Legacy", "HogwartsLegacy.exe"},
-};
+// Executables that stand in where a profile accepts any process ("*").
+QString standInExecutable(const QString& game) {
+    if (game == QLatin1String("Neverwinter Nights Enhanced Edition")) return QStringLiteral("nwmain.exe");
+    if (game == QLatin1String("Grand Theft Auto IV")) return QStringLiteral("GTAIV.exe");
+    return {};
+}
 
 } // namespace
 
 GameWindowIdentity gameWindowIdentity(const QString& game) {
-    for (const IdentityRow& row : kIdentities) {
-        if (game == QString::fromUtf8(row.game))
-            return {QString::fromUtf8(row.caption), QString::fromUtf8(row.executable)};
-    }
-    return {game, QString()};
+    const scan::ProfileIdentity* id = scan::findProfileIdentity(game);
+    if (!id) return {game, QString()};
+    const QString executable = id->processNames.value(0);
+    return {id->titleSearchTitle, executable == scan::kAnyProcessName ? standInExecutable(game) : executable};
 }
 
 std::optional<WindowRect> parseWindowRect(const QString& text, QString* error) {

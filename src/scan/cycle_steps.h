@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scan/game_identity.h"
 #include "scan/scan_state.h"
 
 #include <QString>
@@ -41,13 +42,6 @@ struct LayoutRow {
 // The row for `windowSizeText`, or nullptr when none applies.
 const LayoutRow* findLayoutRow(const QVector<LayoutRow>& rows, const QString& windowSizeText);
 
-// Titles and process names of a profile's window searches.
-struct ProfileIdentity {
-    QString titleSearchTitle;
-    QStringList processTitles;
-    QStringList processNames;
-    QString ocrLanguage;
-};
 
 // Size texts of one cycle ("1920x1080").
 struct SizeTexts {

@@ -14,12 +14,7 @@
 namespace glx::scan {
 namespace {
 
-const ProfileIdentity kIdentity{
-    QStringLiteral("Red Dead Redemption 2"),
-    {QStringLiteral("Red Dead Redemption 2")},
-    {QStringLiteral("RDR2.exe")},
-    QStringLiteral("RUS"),
-};
+const ProfileIdentity& kIdentity = *findProfileIdentity(QStringLiteral("Red Dead Redemption 2"));
 
 // Window size text -> subtitle rectangle relative to the client origin.
 const QVector<LayoutRow> kLayout = {
