@@ -1,8 +1,11 @@
 #include "server/speech_server.h"
 
+#include "server/account_service.h"
+
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 
 namespace glx::server {
@@ -60,6 +63,24 @@ SpeechServer::SpeechServer(SpeechService::TokenCheck check)
         SpeechReply reply = m_service.answer(p);
         res.status = reply.status;
         res.set_content(std::move(reply.body), reply.contentType.c_str());
+    });
+}
+
+void SpeechServer::serveAccounts(AccountService& service) {
+    m_http->Get(kAccountRoute, [&service](const httplib::Request& req, httplib::Response& res) {
+        const AccountReply reply = service.answer(req.matches[1].str(), parseQuery(req.target));
+        res.status = reply.status;
+        res.set_content(reply.body, "text/plain; charset=utf-8");
+    });
+    m_http->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        if (req.path.find(".php") == std::string::npos || req.path.find(kSpeechPath) != std::string::npos) return;
+        std::fprintf(stderr, "glossivox-server: %s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+    });
+    // An over-long request line is refused by the library before any route
+    // runs; say so in words the launcher can show.
+    m_http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.status == 414)
+            res.set_content("Ошибка: слишком длинный запрос", "text/plain; charset=utf-8");
     });
 }
 

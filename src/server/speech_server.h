@@ -12,16 +12,24 @@ class Server;
 
 namespace glx::server {
 
+class AccountService;
+
 inline constexpr const char* kSpeechPath = "/server/yandex_speech_3.php";
 
-// The bundled server: cpp-httplib serving the speech endpoint. Requests
-// are served concurrently by the library's thread pool.
+// The bundled server: cpp-httplib serving the speech endpoint and, once
+// serveAccounts() was called, the account endpoints. Requests are served
+// concurrently by the library's thread pool.
 class SpeechServer {
 public:
     explicit SpeechServer(SpeechService::TokenCheck check = {});
     ~SpeechServer();
     SpeechServer(const SpeechServer&) = delete;
     SpeechServer& operator=(const SpeechServer&) = delete;
+
+    // Adds the account routes; call before serving. `service` outlives the
+    // server. Account requests are logged to stderr as method, path and
+    // status: their query strings carry passwords and never are.
+    void serveAccounts(AccountService& service);
 
     // Binds host:port (port 0: any free port). False when binding failed.
     bool bind(const std::string& host, int port);
