@@ -6,6 +6,7 @@
 #include "core/preset_file.h"
 #include "core/ui_dispatcher.h"
 #include "ui/grid_view.h"
+#include "ui/key_state.h"
 #include "ui/scale_tables.h"
 #include "ui/visual_styles.h"
 #include "ui/window_scan_host.h"
@@ -85,6 +86,7 @@ void TForm2::connectHandlers() {
     connect(m_tmrChangeTheme, &QTimer::timeout, this, [this] { onChangeThemeTimer(); });
     connect(m_tmrLoadPresetToGrid, &QTimer::timeout, this, [this] { onLoadPresetTimer(); });
     connect(m_tmrStartTo125, &QTimer::timeout, this, [this] { onStartTo125Timer(); });
+    connectActions();
 }
 
 void TForm2::setStartStopHandler(std::function<void()> handler) {
@@ -92,7 +94,7 @@ void TForm2::setStartStopHandler(std::function<void()> handler) {
 }
 
 void TForm2::clickStartStop() {
-    if (m_startStopHandler) m_startStopHandler();
+    runStartStop();
 }
 
 void TForm2::setSearchMode(int mode) {
@@ -197,6 +199,15 @@ void TForm2::onStartTo125Timer() {
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
+    if (m_scanDepth > 0) {
+        // The loop on the stack still uses the dictionaries, the voice
+        // pipeline and the audio engine: it is told to stop, and the window
+        // closes once the loop has returned.
+        m_scan.scanState = kScanOff;
+        m_closeRequested = true;
+        event->ignore();
+        return;
+    }
     formClose();
     event->accept();
 }

@@ -32,6 +32,11 @@ namespace glx::ui {
 
 class GridView;
 class WindowScanHost;
+class KeyStateSource;
+class TForm3;
+class TfFX;
+class TFSettingProgramm;
+class TFormFAQ;
 
 enum class MessageKind {
     Plain, // a plain message box (ShowMessage)
@@ -50,7 +55,7 @@ struct MainWindowOptions {
 
 inline const QString kScanOff = QStringLiteral("off");
 inline const QString kScanOn = QStringLiteral("on");
-inline const QString kStartupWarning = QStringLiteral("Запустите программу с файла Glossivox.exe а не с Murmurix.exe");
+inline const QString kStartupWarning = QStringLiteral("Запустите программу с файла glossivox а не с murmurix");
 inline const QString kChooseAudioDevice = QStringLiteral("В настройках выберете аудиоустройство!");
 inline const QString kSoundThrough = QStringLiteral("Звук будет через: ");
 
@@ -114,6 +119,54 @@ public:
     QTimer* timer(const char* objectName) const;
     int currentDpi() const;
 
+    // Secondary windows (secondary_windows.cpp): top-level windows owned by
+    // the main window, created on first use.
+    TForm3* presetEditor();
+    TfFX* fxEditor();
+    TFSettingProgramm* settingsWindow();
+    TFormFAQ* faqWindow();
+    // The preset editor for the selected game, centred on the main window;
+    // the dim overlay and disabling the main window are the caller's.
+    void openPresetEditor();
+    // The settings window. From the settings button: centred, refilled from
+    // the settings and the hotkey disabled until it closes; from the
+    // output-device label: only shown.
+    void openSettingsWindow(bool fromSettingsButton);
+    void openFaqWindow();
+    // The sound effect editor for voice catalogue row `row` (source "GV").
+    void openFxEditorForVoice(int row);
+    // The settings window's Ctrl / Alt / key indicators (no-op before the
+    // window exists).
+    void paintHotkeyIndicators(bool ctrl, bool alt, bool key);
+    // Called when the preset editor closes: removes the dim overlay and
+    // enables the main window again.
+    void presetEditorClosed();
+
+    // What the person does on the window (main_window_actions.cpp).
+    // A click on cell (`column`, `row`) of the games grid: selects the game,
+    // reloads its page and preset; "Настройки" opens the preset editor over
+    // the dim overlay, "Словарь" opens the game's dictionary.
+    void GridGamesSelect(int column, int row);
+    // A click on cell (`column`, `row`) of the (hidden) voice grid.
+    void GridVoiceSelect(int column, int row);
+    // A change of the screen scale: `dpi` is the new pixels per inch.
+    void dpiChanged(int dpi);
+    // The scale timer's work: when the DPI changed since the last tick, the
+    // rescale pass and the placing of the game panels.
+    void scaleTick();
+    // The global hotkey poll (tmr_knopki).
+    void hotkeyTick();
+    // The Neverwinter window-mode toggle (btn_Neverwinter_v_okne2).
+    void toggleNeverwinterWindowMode();
+    // Opens a file, folder or address with the desktop's handler. Tests
+    // replace the opener to record what would be opened.
+    void openExternally(const QString& pathOrUrl);
+    void setExternalOpener(std::function<void(const QString&)> opener) { m_externalOpener = std::move(opener); }
+    // The dim overlay shown under the preset editor (null when none).
+    QWidget* dimOverlay() const { return m_dimOverlay; }
+    // True while a scan loop is on the stack of the UI thread.
+    bool scanLoopRunning() const { return m_scanDepth > 0; }
+
     // A modal message box (through MainWindowOptions::showMessage when set).
     // `caption` replaces the window title as the box's caption.
     void showMessageBox(MessageKind kind, const QString& text, const QString& caption = {});
@@ -150,6 +203,12 @@ private:
     void onLoadPresetTimer();
     void onStartTo125Timer();
     void message(MessageKind kind, const QString& text);
+    void connectActions();
+    void rescaleGamesHalf(bool highDpi, bool scanOff);
+    void showDimOverlay();
+    // Runs the Start/Stop handler; loops never nest and the window's
+    // resources outlive every loop on the stack.
+    void runStartStop();
 
     MainWindowOptions m_options;
     MainWindowUi m_ui;
@@ -180,10 +239,29 @@ private:
     std::unique_ptr<voice::VoicePipeline> m_voice;
     std::unique_ptr<voice::audio::AudioEngine> m_audio;
     std::unique_ptr<voice::BundledSpeechServer> m_server;
+    QList<qint64> m_serverRestarts; // when the bundled server was restarted (ms since epoch)
     std::unique_ptr<voice::DownLoadVoice> m_download;
     std::unique_ptr<voice::SayVipVoice> m_playback;
     QStringList m_recognisedLines;
     QStringList m_parsedLines;
+
+    TForm3* m_presetEditor = nullptr;          // owned by Qt (child of this)
+    TfFX* m_fxEditor = nullptr;                // owned by Qt
+    TFSettingProgramm* m_settingsWindow = nullptr; // owned by Qt
+    TFormFAQ* m_faqWindow = nullptr;           // owned by Qt
+
+    QWidget* m_dimOverlay = nullptr;
+    QTimer* m_tmrKnopki = nullptr;
+    QTimer* m_tmrMashtab = nullptr;
+    QTimer* m_tmrKeySample = nullptr;
+    std::unique_ptr<KeyStateSource> m_keys;
+    std::function<void(const QString&)> m_externalOpener;
+
+    // Depth of Start/Stop handlers on the stack: the loop runs inside the
+    // first one and pumped events may enter it again (Stop).
+    int m_scanDepth = 0;
+    bool m_closeRequested = false; // closing waits until the loop returns
+    bool m_startPending = false;   // a Start that came while a loop was ending
 
     std::function<void()> m_startStopHandler;
     // Runs the scan loop for the Start/Stop button; lives as long as the

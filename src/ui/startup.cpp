@@ -19,6 +19,7 @@
 #include "voice/voice_catalogue.h"
 #include "voice/voice_pipeline.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -39,6 +40,9 @@ constexpr int kGamesHeaderHeight = 21;
 constexpr int kGamesRowHeight = 21;
 constexpr double kGamesFontPt = 9.0;
 constexpr int kLargeImagesDpi = 144;
+constexpr int kServerAnswerTimeoutMs = 5000;
+constexpr int kServerRestartWindowMs = 60000;
+constexpr int kMaxServerRestarts = 5;
 
 int roundHalfEven(double v) {
     return static_cast<int>(std::nearbyint(v)); // default rounding mode: ties to even
@@ -217,10 +221,37 @@ void TForm2::stopWorkers() {
 
 void TForm2::ensureSpeechServer() {
     if (m_closed) return;
-    if (!m_server) m_server = std::make_unique<voice::BundledSpeechServer>();
+    if (!m_server) {
+        m_server = std::make_unique<voice::BundledSpeechServer>();
+        // A bundled server that dies while Murmurix runs is started again at
+        // once, so the next sentence finds it; a server that keeps dying is
+        // left down after a few tries instead of being restarted forever.
+        m_server->setOnUnexpectedExit([this](const QString& why) {
+            if (m_closed) return;
+            append(QStringLiteral("Сервер речи завершился ") + why);
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            while (!m_serverRestarts.isEmpty() && now - m_serverRestarts.first() > kServerRestartWindowMs)
+                m_serverRestarts.removeFirst();
+            if (m_serverRestarts.size() >= kMaxServerRestarts) {
+                append(QStringLiteral("Сервер речи не перезапускается: он завершился %1 раз за минуту").arg(kMaxServerRestarts));
+                return;
+            }
+            m_serverRestarts.append(now);
+            ensureSpeechServer();
+        });
+    }
     QString error;
-    if (!m_server->ensureRunning(m_sys.SpeechServer, &error))
+    if (!m_server->launch(m_sys.SpeechServer, &error)) {
         append(QStringLiteral("Сервер речи не отвечает: ") + error);
+        return;
+    }
+    if (!m_server->startedHere()) return;
+    // The window does not wait for the server; a server that never answers
+    // is reported once its start-up time is over.
+    QTimer::singleShot(kServerAnswerTimeoutMs, this, [this] {
+        if (m_closed || voice::BundledSpeechServer::isAnswering(voice::kBundledServerPort)) return;
+        append(QStringLiteral("Сервер речи не отвечает на порту %1").arg(voice::kBundledServerPort));
+    });
 }
 
 void TForm2::rescaleStartup() {

@@ -15,7 +15,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace glx::ui {
 namespace {
@@ -62,11 +63,13 @@ void WindowScanHost::processEvents() {
 }
 
 void WindowScanHost::showMessage(const QString& text) {
-    m_form.showMessageBox(MessageKind::Plain, text);
+    m_form.showMessageBox(MessageKind::Error, text);
 }
 
 void WindowScanHost::clickStartStop() {
-    m_form.clickStartStop();
+    // The OCR failure and the several-windows case both mean "stop": with
+    // the scan already off, a click would start it again instead.
+    if (m_ctx.state.scanState != scan::kScanOff) m_form.clickStartStop();
 }
 
 void WindowScanHost::log(const QString& line) {
@@ -74,7 +77,13 @@ void WindowScanHost::log(const QString& line) {
 }
 
 void WindowScanHost::sleepMs(int ms) {
-    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+    if (ms <= 0) return;
+    // The loop's waits (pacing, the black-screen and minimised pauses, the
+    // pause after a click) keep their length, but the window stays alive
+    // meanwhile: Stop, the hotkey and closing answer at once.
+    QEventLoop wait;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &wait, &QEventLoop::quit);
+    wait.exec();
 }
 
 void WindowScanHost::setStatusLabel(const capture::StatusLabel& label) {
@@ -165,10 +174,15 @@ scan::VoiceOutcome WindowScanHost::assignVoice(const QString& speaker, QString& 
                                                const QStringList& commonDictionary) {
     voice::VoicePipeline* p = m_form.voicePipeline();
     if (!p) return {};
+    // The assignment pumps events while it runs the dictionaries: a Stop and
+    // Start meanwhile reloads the lists, so it works on its own copies.
+    const QStringList game = gameDictionary;
+    const QStringList common = commonDictionary;
     p->request().setGameTitle(m_ctx.state.gameTitle);
+    p->request().setGameId(m_form.gamesModel().cell(m_form.sys().Select_Games, QStringLiteral("GG_idGame")));
     const voice::AssignmentGrids grids{m_form.gamesModel(), m_form.presetModel(), m_form.voiceModel(),
                                        p->catalogue(),      m_form.sys().Select_Games, m_form.sys().Select_Voice};
-    p->assignVoice(speaker, lineText, grids, gameDictionary, commonDictionary, [this] { processEvents(); });
+    p->assignVoice(speaker, lineText, grids, game, common, [this] { processEvents(); });
     return {p->chosenVoiceIndex(), p->matchedNpcType()};
 }
 

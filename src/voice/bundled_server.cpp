@@ -9,6 +9,8 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <csignal>
+#include <sys/prctl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,21 +57,10 @@ bool BundledSpeechServer::ensureRunning(const QString& setting, QString* error, 
     if (speechServerBaseUrl(setting) != bundledSpeechServerUrl()) return true;
     if (isAnswering(kBundledServerPort)) return true;
     if (startedHere()) stop();
-
-    const QString binary = serverBinary();
-    if (!QFileInfo(binary).isExecutable()) {
-        if (error) *error = QStringLiteral("Не найден сервер речи: ") + binary;
-        return false;
-    }
-    m_process = std::make_unique<QProcess>();
-    m_process->setProgram(binary);
-    m_process->setArguments({QStringLiteral("--port"), QString::number(kBundledServerPort)});
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->start();
+    if (!startProcess(error)) return false;
     if (!m_process->waitForStarted(static_cast<int>(startTimeout.count()))) {
         if (error) *error = QStringLiteral("Не удалось запустить сервер речи: ") + m_process->errorString();
-        m_process.reset();
+        stop();
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + startTimeout;
@@ -83,8 +74,52 @@ bool BundledSpeechServer::ensureRunning(const QString& setting, QString* error, 
     return false;
 }
 
+bool BundledSpeechServer::launch(const QString& setting, QString* error) {
+    if (speechServerBaseUrl(setting) != bundledSpeechServerUrl()) return true;
+    if (isAnswering(kBundledServerPort) || startedHere()) return true;
+    return startProcess(error);
+}
+
+void BundledSpeechServer::setOnUnexpectedExit(std::function<void(const QString&)> callback) {
+    m_onUnexpectedExit = std::move(callback);
+}
+
+bool BundledSpeechServer::startProcess(QString* error) {
+    const QString binary = serverBinary();
+    if (!QFileInfo(binary).isExecutable()) {
+        if (error) *error = QStringLiteral("Не найден сервер речи: ") + binary;
+        return false;
+    }
+    if (m_process) {
+        // An ended process may be the sender of the signal that runs this;
+        // it goes once control is back in the event loop.
+        m_process->disconnect();
+        m_process.release()->deleteLater();
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(binary);
+    m_process->setArguments({QStringLiteral("--port"), QString::number(kBundledServerPort)});
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    // In the child, before exec: end with the parent, even when the parent
+    // is killed and never runs stop().
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    QProcess* process = m_process.get();
+    QObject::connect(process, &QProcess::finished, process, [this, process](int code, QProcess::ExitStatus status) {
+        if (m_stopping || !m_onUnexpectedExit) return;
+        const QString why = status == QProcess::CrashExit ? QStringLiteral("аварийно")
+                                                           : QStringLiteral("с кодом %1").arg(code);
+        // Deferred: the callback may start a new process, which replaces
+        // (and destroys) the one whose signal this is.
+        QMetaObject::invokeMethod(process, [cb = m_onUnexpectedExit, why] { cb(why); }, Qt::QueuedConnection);
+    });
+    m_process->start();
+    return true;
+}
+
 void BundledSpeechServer::stop() {
     if (!m_process) return;
+    m_stopping = true;
     if (m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
         if (!m_process->waitForFinished(3000)) {
@@ -93,6 +128,7 @@ void BundledSpeechServer::stop() {
         }
     }
     m_process.reset();
+    m_stopping = false;
 }
 
 } // namespace glx::voice

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QProcess;
@@ -13,7 +14,8 @@ namespace glx::voice {
 // "SpeechServer" setting is the bundled default and nothing answers on its
 // port, and stops that child again (at exit, or when destroyed). A server
 // that already answers — started by the other program, or by hand — is
-// used and left alone. Lives on the UI thread.
+// used and left alone. A server started here never outlives its parent: it
+// gets SIGTERM when the program that started it dies. Lives on the UI thread.
 class BundledSpeechServer {
 public:
     BundledSpeechServer();
@@ -26,6 +28,13 @@ public:
     bool ensureRunning(const QString& speechServerSetting, QString* error = nullptr,
                        std::chrono::milliseconds startTimeout = std::chrono::milliseconds(5000));
     bool startedHere() const;
+    // Starts the server when it is ours to start and nothing answers, and
+    // returns without waiting for it to answer (the window must not wait).
+    // False with `error` when it could not be started at all.
+    bool launch(const QString& speechServerSetting, QString* error = nullptr);
+    // Called on the owner's thread when a server started here ends without
+    // stop() having been asked for.
+    void setOnUnexpectedExit(std::function<void(const QString& why)> callback);
     // Ends the child started here: SIGTERM, then a kill if it lingers.
     void stop();
 
@@ -36,7 +45,11 @@ public:
     static bool isAnswering(int port);
 
 private:
+    bool startProcess(QString* error);
+
     std::unique_ptr<QProcess> m_process;
+    std::function<void(const QString&)> m_onUnexpectedExit;
+    bool m_stopping = false;
 };
 
 } // namespace glx::voice
