@@ -4,7 +4,7 @@
 #include "core/games_table.h"
 #include "core/ini_file.h"
 #include "core/preset_file.h"
-#include "scan/profiles.h"
+#include "scan/game_identity.h"
 #include "scan/start_stop.h"
 #include "voice/audio/audio_engine.h"
 #include "voice/bundled_server.h"
@@ -23,8 +23,6 @@
 namespace glx::cli {
 namespace {
 
-// The scan loop ends every cycle with a pump and this sleep.
-constexpr int kEndOfCycleSleepMs = 10;
 constexpr auto kDrainPoll = std::chrono::milliseconds(5);
 
 } // namespace
@@ -118,9 +116,7 @@ voice::AssignmentGrids HeadlessHost::assignmentGrids() const {
 }
 
 bool HeadlessHost::hasProfile(const QString& game) {
-    for (const scan::ProfileEntry& entry : scan::dispatchTable())
-        if (entry.title == game) return entry.loop != nullptr;
-    return false;
+    return scan::findProfile(game) != nullptr;
 }
 
 void HeadlessHost::endRun() {
@@ -146,7 +142,6 @@ bool HeadlessHost::waitUntilDrained(std::chrono::milliseconds timeout) {
 
 void HeadlessHost::processEvents() {
     QCoreApplication::processEvents();
-    m_lastCallWasPump = true;
 }
 
 void HeadlessHost::showMessage(const QString& text) {
@@ -162,21 +157,17 @@ void HeadlessHost::log(const QString& line) {
     if (m_options.logLine) m_options.logLine(line);
 }
 
+void HeadlessHost::cycleEnded(int) {
+    ++m_cycles;
+    if (m_cycleEndHook) m_cycleEndHook(m_cycles);
+}
+
 void HeadlessHost::sleepMs(int ms) {
-    // The end of a cycle is its final pump followed by the 10 ms sleep; the
-    // pacing sleep, which may also last 10 ms, follows a clock reading.
-    const bool cycleEnd = m_lastCallWasPump && ms == kEndOfCycleSleepMs;
-    m_lastCallWasPump = false;
-    if (cycleEnd) {
-        ++m_cycles;
-        if (m_cycleEndHook) m_cycleEndHook(m_cycles);
-    }
     if (m_runEnded) return;
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 qint64 HeadlessHost::nowMs() {
-    m_lastCallWasPump = false;
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }

@@ -87,9 +87,9 @@ public:
     // table cannot be read, the game is not listed, or speech cannot start.
     bool open(QString* error);
 
-    // Called at the end of every scan cycle (the loop's final pump and 10 ms
-    // sleep), with the cycle's number; the hook may call endRun() or change
-    // what the screen shows.
+    // Called at the end of every scan cycle (ScanHost::cycleEnded), with the
+    // number of cycles this host has run; the hook may call endRun() or
+    // change what the screen shows.
     void setCycleEndHook(std::function<void(int cycle)> hook) { m_cycleEndHook = std::move(hook); }
     // Ends the run as closing the window does: the scan state becomes "off",
     // the cycle in progress finishes, nothing is stopped or cleared, and the
@@ -101,7 +101,7 @@ public:
     // and the last sound has been played out. False on time-out.
     bool waitUntilDrained(std::chrono::milliseconds timeout);
 
-    // Whether the dispatch table has a profile loop for the game.
+    // Whether the game has a scan profile.
     static bool hasProfile(const QString& game);
 
     core::TSysRecord& settings() { return m_sys; }
@@ -149,6 +149,7 @@ public:
     void playCue(const QString&) override {}
     scan::VoiceOutcome assignVoice(const QString& speaker, QString& lineText, const QStringList& gameDictionary,
                                    const QStringList& commonDictionary) override;
+    void cycleEnded(int cycle) override;
 
 private:
     bool startSpeech(QString* error);
@@ -176,7 +177,6 @@ private:
     scan::ScanContext m_ctx;
 
     std::function<void(int)> m_cycleEndHook;
-    bool m_lastCallWasPump = false;
     bool m_runEnded = false;
     int m_cycles = 0;
     recognition::OcrResult m_lastOcr;

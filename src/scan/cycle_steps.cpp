@@ -24,12 +24,6 @@ void RunState::ringStore(const QString& line) {
     m_ringIndex = (m_ringIndex + 1 >= m_ring.size()) ? 0 : m_ringIndex + 1;
 }
 
-const LayoutRow* findLayoutRow(const QVector<LayoutRow>& rows, const QString& windowSizeText) {
-    for (const LayoutRow& row : rows)
-        if (windowSizeText == QLatin1String(row.sizeText)) return &row;
-    return nullptr;
-}
-
 bool locateGameWindow(ScanContext& ctx, const ProfileIdentity& id, SizeTexts& sizes) {
     ScanHost& host = ctx.host;
     ctx.state.gameTitle = ctx.gridGames.cell(ctx.sys.Select_Games, 1);

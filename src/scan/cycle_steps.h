@@ -19,6 +19,8 @@ public:
     int cycleCounter = 0;
     int voicedCounter = 0;
     QString previousText = QStringLiteral("none");
+    // Layout values local to the profile; kept when no row applies.
+    int nameRows = 0;
 
     // Number of ring slots whose text equals `line` exactly (with case).
     int ringMatches(const QString& line) const;
@@ -32,15 +34,6 @@ private:
     QStringList m_ring;
     int m_ringIndex = 0;
 };
-
-// A layout row keyed by the window size text.
-struct LayoutRow {
-    const char* sizeText;
-    SubtitleRect rect;
-};
-
-// The row for `windowSizeText`, or nullptr when none applies.
-const LayoutRow* findLayoutRow(const QVector<LayoutRow>& rows, const QString& windowSizeText);
 
 
 // Size texts of one cycle ("1920x1080").

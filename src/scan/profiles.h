@@ -1,24 +1,19 @@
 #pragma once
 
-#include "scan/scan_state.h"
-
-#include <QString>
-#include <QVector>
+#include "scan/profile.h"
 
 namespace glx::scan {
 
-// A game profile's loop: runs scan cycles while the scan state is "on".
-using ProfileLoop = void (*)(ScanContext& ctx);
-
-struct ProfileEntry {
-    QString title;    // the selected-game text that starts it
-    ProfileLoop loop; // nullptr: the game has no profile yet, Start runs no loop
-};
-
-// The fifteen supported games in dispatch order.
-const QVector<ProfileEntry>& dispatchTable();
-
-// Profile loops.
-void runRedDeadRedemption2(ScanContext& ctx);
+// The game profiles, one file each (profile_<game>.cpp).
+const Profile& elderScrollsOnlineProfile();
+const Profile& gears5Profile();
+const Profile& redDeadRedemption2Profile();
+const Profile& eldenRingProfile();
+const Profile& maxPayne3Profile();
+const Profile& grandTheftAuto4Profile();
+const Profile& grandTheftAuto5Profile();
+const Profile& dyingLightProfile();
+const Profile& fallout4Profile();
+const Profile& hogwartsLegacyProfile();
 
 } // namespace glx::scan

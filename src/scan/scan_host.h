@@ -65,6 +65,12 @@ public:
     virtual VoiceOutcome assignVoice(const QString& speaker, QString& lineText,
                                      const QStringList& gameDictionary,
                                      const QStringList& commonDictionary) = 0;
+
+    // --- the loop's progress
+    // A scan cycle has ended (after its final pump and 10 ms sleep); `cycle`
+    // is the run's cycle counter. Hosts that drive a recording or count
+    // cycles use it; the window has nothing to do here.
+    virtual void cycleEnded(int cycle) { (void)cycle; }
 };
 
 } // namespace glx::scan

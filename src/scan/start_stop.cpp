@@ -3,7 +3,7 @@
 #include "core/dictionary.h"
 #include "core/game_files.h"
 #include "core/paths.h"
-#include "scan/profiles.h"
+#include "scan/cycle_runner.h"
 #include "scan/scan_host.h"
 
 namespace glx::scan {
@@ -42,11 +42,23 @@ bool loadDictionaries(ScanContext& ctx) {
 
 } // namespace
 
+QString noProfileLogLine(const QString& game) {
+    return QStringLiteral("Игра \"%1\" пока не поддерживается: для неё ещё нет профиля сканирования.").arg(game);
+}
+
 void TsBtn_StartClick(ScanContext& ctx) {
     ScanHost& host = ctx.host;
     host.stopAndClear();
     if (ctx.state.scanState != kScanOff) {
         stopPath(ctx);
+    } else if (const GameEntry* game = findGame(ctx.selectedGame); !game || !game->profile) {
+        // Nothing to run: say so and stay idle, so the games list can be used
+        // to pick another game.
+        host.log(noProfileLogLine(ctx.selectedGame));
+        host.setGamesGridEnabled(true);
+        host.setStartButton(kStartCaption, StartPicture::Start);
+        ctx.state.hotkeyLatch = 0;
+        return;
     } else {
         host.setGamesGridEnabled(false);
         host.setStartButton(kStopCaption, StartPicture::Stop);
@@ -57,9 +69,7 @@ void TsBtn_StartClick(ScanContext& ctx) {
         host.processEvents();
         ctx.state.hotkeyLatch = 0;
         host.playCue(core::programPath(QStringLiteral("\\sys\\sounds\\RUS_On.mp3")));
-        for (const ProfileEntry& entry : dispatchTable()) {
-            if (entry.title == ctx.selectedGame && entry.loop) entry.loop(ctx);
-        }
+        runProfile(ctx, game->identity, *game->profile);
     }
     host.sleepMs(kAfterClickSleepMs);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text_file.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,7 @@ namespace glx::text {
 // lines joined by CR LF; setting a text back splits it at CR LF, LF or CR,
 // and a trailing line break adds no empty line (an empty text is no line).
 QString wholeText(const QStringList& lines);
-QStringList splitLines(const QString& text);
+using core::splitLines;
 
 // Every line longer than 2 characters, in list order, each followed by one
 // blank: lines of 0 to 2 characters are OCR noise. Non-empty results always

@@ -51,17 +51,21 @@ protected:
     ScanContext ctx;
 };
 
-TEST_F(ScanLoopTest, GameWithoutProfileRunsTheStartPathButNoLoop) {
+TEST_F(ScanLoopTest, GameWithoutProfileSaysSoAndStaysIdle) {
     ctx.selectedGame = QStringLiteral("Elex");
     folder.write("presets/SlovarGame_Elex.txt", "");
-    TsBtn_StartClick(ctx);
-    EXPECT_EQ(host.caption, kStopCaption);
-    EXPECT_FALSE(host.gridEnabled);
-    EXPECT_EQ(state.scanState, kScanOff);
+    host.caption = kStopCaption; // whatever the button showed before
+    host.gridEnabled = false;
+    for (int click = 1; click <= 2; ++click) {
+        TsBtn_StartClick(ctx);
+        EXPECT_EQ(host.caption, kStartCaption);
+        EXPECT_TRUE(host.gridEnabled);
+        EXPECT_EQ(state.scanState, kScanOff);
+        ASSERT_EQ(host.logLines.size(), click);
+        EXPECT_EQ(host.logLines.last(), noProfileLogLine(QStringLiteral("Elex")));
+    }
     EXPECT_EQ(host.ocrCalls, 0);
-    TsBtn_StartClick(ctx); // the next click takes the Start path again
-    EXPECT_EQ(host.cues, QStringList({"RUS_On.mp3", "RUS_On.mp3"}));
-    EXPECT_EQ(host.sleeps, std::vector<int>({500, 500}));
+    EXPECT_TRUE(host.cues.isEmpty());
 }
 
 TEST_F(ScanLoopTest, MissingDictionaryAbandonsStart) {

@@ -1,0 +1,278 @@
+#include "scan/cycle_runner.h"
+
+#include "capture/scale.h"
+#include "core/text_replace.h"
+#include "scan/scan_host.h"
+#include "text/cleanup.h"
+#include "text/difference.h"
+#include "text/parse.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace glx::scan {
+namespace {
+
+constexpr int kEndOfCycleSleepMs = 10;
+
+QString replaceSemicolons(const QString& text) {
+    return core::textReplace(text, QStringLiteral(";"), QStringLiteral(":"), true, false);
+}
+
+// The text from the first "<" through the first ">" after it goes.
+QString removeAngleBracketed(const QString& text) {
+    const qsizetype open = text.indexOf(u'<');
+    if (open < 0) return text;
+    const qsizetype close = text.indexOf(u'>', open + 1);
+    if (close < 0) return text;
+    return text.left(open) + text.mid(close + 1);
+}
+
+QString applySpeakerRule(SpeakerRule rule, const QString& parsed) {
+    switch (rule) {
+    case SpeakerRule::NameCleanup:
+        return text::nameCleanup(parsed);
+    case SpeakerRule::Nobody:
+        return kNoSpeaker;
+    case SpeakerRule::AsParsed:
+        break;
+    }
+    return parsed;
+}
+
+QString fileName(const char* pattern, int counter) {
+    return QString::fromUtf8(pattern).arg(counter);
+}
+
+void writeDebugFiles(ScanHost& host, const Profile& profile, DebugWhen when, int counter, const cv::Mat& capture,
+                     const cv::Mat& prepared) {
+    if (profile.debugFiles.isEmpty() || !host.saveDebugImages()) return;
+    for (const DebugFile& file : profile.debugFiles) {
+        if (file.when != when) continue;
+        saveDebugImage(fileName(file.pattern, counter), file.image == DebugImage::Capture ? capture : prepared);
+    }
+}
+
+bool wantsCaptureCopy(const Profile& profile) {
+    for (const DebugFile& file : profile.debugFiles)
+        if (file.image == DebugImage::Capture) return true;
+    return false;
+}
+
+// The new-line and repeat steps for one candidate; `previous` becomes the
+// text the next candidate is compared with.
+void voiceCandidate(ScanContext& ctx, const Profile& profile, RunState& run, const CycleInfo& cycle,
+                    const Candidate& c, const cv::Mat& capture, const cv::Mat& prepared) {
+    ScanHost& host = ctx.host;
+    QString lineText = c.lineText;
+    const bool longEnough = !c.lengthTest || lineText.size() > 2;
+    if (longEnough && text::differenceMeasure(run.previousText, lineText) > 20) {
+        if (run.ringMatches(lineText) > 0) {
+            host.log(repeatBlock(run.voicedCounter, ctx.state.recognitionTimeSec, c.parsedText));
+        } else {
+            ++run.voicedCounter;
+            writeDebugFiles(host, profile, DebugWhen::VoicedLine, run.voicedCounter, capture, prepared);
+            run.ringStore(lineText);
+            ctx.state.recognitionTimeSec = (host.nowMs() - cycle.startMs) / 1000.0;
+            ctx.state.speakerName = c.speaker;
+            const VoiceOutcome voice = host.assignVoice(ctx.state.speakerName, lineText, ctx.state.gameDictionary,
+                                                        ctx.state.commonDictionary);
+            const QString shown = c.shownText.value_or(lineText);
+            const capture::GameWindowGeometry& g = ctx.state.geometry;
+            QString variant;
+            if (profile.logVariant != LogVariant::ScreenLabelOnly)
+                variant += QStringLiteral("РазныеТекты=%1%\r\n").arg(text::differenceMeasure(run.previousText, shown));
+            if (profile.logVariant == LogVariant::WindowAndScreen)
+                variant += QStringLiteral("Разрешение=%1x%2 (%3)\r\n").arg(g.W).arg(g.H).arg(cycle.sizes.screen);
+            else
+                variant += QStringLiteral("Разрешение экрана=") + cycle.label + QStringLiteral("\r\n");
+            host.log(newLineBlock(run.voicedCounter, ctx.state.speakerName, voice.npcType, voice.voiceIndex,
+                                  ctx.gridVoice.cell(voice.voiceIndex, 2), cycle.ocr.confidenceText, variant,
+                                  ctx.state.recognitionTimeSec));
+            if (profile.musicLine && !ctx.gridVoice.cell(voice.voiceIndex, 3).contains(QStringLiteral("Yandex")))
+                host.log(QStringLiteral("♫ ") + shown);
+        }
+    }
+    run.previousText = c.shownText.value_or(lineText);
+}
+
+} // namespace
+
+bool LayoutRow::applies(const QString& windowSizeText, int W, int H) const {
+    if (sizeText) return windowSizeText == QLatin1String(sizeText);
+    return W >= range.minW && W <= range.maxW && H >= range.minH && H <= range.maxH;
+}
+
+SubtitleRect LayoutRow::rectFor(int W) const {
+    SubtitleRect r = rect;
+    switch (widthRule) {
+    case WidthRule::MarginCentred:
+        r.w = W - 2 * r.x;
+        break;
+    case WidthRule::WidthCentred:
+        r.x = capture::roundHalfEven((W - r.w) / 2.0);
+        break;
+    case WidthRule::Given:
+        break;
+    }
+    return r;
+}
+
+std::optional<LayoutValues> chooseLayout(const Profile& profile, int W, int H, int screenWidth, int screenHeight) {
+    if (profile.computedLayout) return profile.computedLayout(LayoutInput{W, H, screenWidth, screenHeight});
+    const QString sizeText = QStringLiteral("%1x%2").arg(W).arg(H);
+    for (const LayoutRow& row : profile.layout)
+        if (row.applies(sizeText, W, H)) return LayoutValues{row.rectFor(W), row.nameRows};
+    return std::nullopt;
+}
+
+QString profileLabel(const Profile& profile, const ScanContext& ctx, const SizeTexts& sizes) {
+    switch (profile.label) {
+    case LabelKind::GameScreenSize:
+        return QStringLiteral("game ") + sizes.screen;
+    case LabelKind::AspectAndWindow:
+        return QStringLiteral("[") + ctx.state.aspectClass + QStringLiteral("] ") + sizes.window;
+    case LabelKind::ScreenSize:
+        break;
+    }
+    return sizes.screen;
+}
+
+QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile, const recognition::OcrResult& ocr) {
+    QVector<Candidate> out;
+    QStringList lines = ocr.lines;
+    text::ParseResult esoParse;
+    if (profile.parseMode == ParseMode::ElderScrollsOnline) {
+        esoParse = text::parseElderScrollsOnline(lines);
+        ctx.state.speakerName = esoParse.speaker;
+        lines = esoParse.lines;
+    } else if (profile.parseMode == ParseMode::HogwartsPairs) {
+        lines = text::splitLines(text::removeBrackets(text::hogwartsCleanup(recognisedText(lines))));
+    }
+
+    QString text = recognisedText(lines);
+    if (!passesGate(text, ocr.confidenceText, profile.gate)) return out;
+    if (profile.semicolonToColon) {
+        text = replaceSemicolons(text);
+        lines = text::splitLines(text);
+    }
+
+    switch (profile.parseMode) {
+    case ParseMode::Pairs: {
+        const text::ParseResult parsed =
+            text::parseDialogue(lines, static_cast<int>(ParseMode::Pairs), ctx.state.speakerName);
+        ctx.state.speakerName = parsed.speaker;
+        for (const text::DialoguePair& pair : parsed.pairs)
+            out.append(Candidate{pair.speaker, pair.line, pair.line.toLower(), true, std::nullopt});
+        return out;
+    }
+    case ParseMode::HogwartsPairs: {
+        for (const text::TDialog& entry : text::parseHogwartsLegacy(lines))
+            out.append(Candidate{entry.Name, text::removeBrackets(entry.Text), text::removeBrackets(entry.Text), false,
+                                 entry.Text});
+        return out;
+    }
+    default:
+        break;
+    }
+
+    // The common line steps: one line per cycle.
+    QString working;
+    if (profile.parseMode == ParseMode::ElderScrollsOnline) {
+        working = esoParse.text;
+    } else if (profile.parseMode == ParseMode::Whole) {
+        working = text::wholeText(lines);
+    } else {
+        const text::ParseResult parsed =
+            text::parseDialogue(lines, static_cast<int>(profile.parseMode), ctx.state.speakerName);
+        ctx.state.speakerName = applySpeakerRule(profile.speaker, parsed.speaker);
+        working = parsed.text;
+    }
+    if (profile.speaker == SpeakerRule::Nobody) ctx.state.speakerName = kNoSpeaker;
+    QString line = working.toLower();
+    if (profile.removeAngleBrackets) line = removeAngleBracketed(line);
+    out.append(Candidate{ctx.state.speakerName, working, text::ocrCleanup(line), true, std::nullopt});
+    return out;
+}
+
+void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile& profile) {
+    ScanHost& host = ctx.host;
+    ctx.sys.GameLangText = identity.ocrLanguage;
+    RunState run(profile.ringSize);
+    ctx.state.scanState = kScanOn;
+    std::vector<cv::Mat> frames(static_cast<size_t>(std::max(1, profile.frames)));
+    const bool keepCapture = wantsCaptureCopy(profile);
+
+    while (ctx.state.scanState == kScanOn) {
+        ++run.cycleCounter;
+        CycleInfo cycle;
+        if (!locateGameWindow(ctx, identity, cycle.sizes)) return;
+        const capture::GameWindowGeometry g = ctx.state.geometry;
+        const capture::ScreenSize screen = host.screen().screenSize();
+        cycle.label = profileLabel(profile, ctx, cycle.sizes);
+        if (const auto layout = chooseLayout(profile, g.W, g.H, screen.width, screen.height)) {
+            ctx.state.rect = layout->rect;
+            run.nameRows = layout->nameRows;
+        }
+
+        cycle.startMs = host.nowMs();
+        host.processEvents();
+
+        cv::Mat capture;
+        cv::Mat prepared;
+        const bool goOn = !profile.beforeCapture || profile.beforeCapture(ctx, run);
+        if (goOn) {
+            const SubtitleRect r = ctx.state.rect;
+            for (size_t i = 0; i < frames.size(); ++i) {
+                frames[i] = host.screen().capture(g.X + r.x, g.Y + r.y, r.w, r.h);
+                if (frames.size() > 1) {
+                    host.sleepMs(kFrameIntervalMs);
+                    host.processEvents();
+                }
+            }
+            if (frames.size() == 1) host.processEvents();
+            if (keepCapture) capture = frames[0].clone();
+
+            // An empty rectangle (no layout row has applied yet) gives an
+            // image without pixels: nothing to prepare or recognise, and the
+            // gate stops the cycle.
+            if (profile.recognition) {
+                profile.recognition(ctx, run, cycle, frames[0], prepared);
+                if (!keepCapture) capture = frames[0];
+            } else {
+                if (frames[0].empty()) {
+                    prepared = frames[0];
+                } else if (profile.prepare) {
+                    if (frames.size() == 1) {
+                        prepared = frames[0]; // prepared in place
+                        profile.prepare(std::span<const cv::Mat>(frames.data(), 1), prepared,
+                                        PrepareInput{cycle.sizes.window, g.W, g.H, screen.width, run.nameRows});
+                    } else {
+                        profile.prepare(frames, prepared,
+                                        PrepareInput{cycle.sizes.window, g.W, g.H, screen.width, run.nameRows});
+                    }
+                    host.processEvents();
+                } else {
+                    prepared = frames[0];
+                }
+                host.showPreview(prepared);
+                if (!prepared.empty()) cycle.ocr = host.recognise(prepared, ctx.sys.GameLangText);
+                pace(ctx, cycle.startMs);
+                host.processEvents();
+                if (!keepCapture) capture = frames[0];
+            }
+            writeDebugFiles(host, profile, DebugWhen::EveryCycle, run.cycleCounter, capture, prepared);
+
+            for (const Candidate& c : interpretRecognition(ctx, profile, cycle.ocr))
+                voiceCandidate(ctx, profile, run, cycle, c, capture, prepared);
+            // The frames go in every cycle, whatever the gate decided.
+            for (cv::Mat& frame : frames) frame.release();
+        }
+
+        host.processEvents();
+        host.sleepMs(kEndOfCycleSleepMs);
+        host.cycleEnded(run.cycleCounter);
+    }
+}
+
+} // namespace glx::scan

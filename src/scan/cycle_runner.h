@@ -1,0 +1,52 @@
+#pragma once
+
+#include "recognition/ocr_engine.h"
+#include "scan/cycle_steps.h"
+#include "scan/game_identity.h"
+#include "scan/profile.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace glx::scan {
+
+// What one cycle knows once the window is found and the layout applied.
+struct CycleInfo {
+    SizeTexts sizes;
+    QString label;       // L of the new-line block
+    qint64 startMs = 0;  // the cycle start time
+    recognition::OcrResult ocr;
+};
+
+// The layout values for a client of W x H on a screen of the given size, or
+// nothing when no row applies.
+std::optional<LayoutValues> chooseLayout(const Profile& profile, int W, int H, int screenWidth, int screenHeight);
+
+// The label L of a profile for the cycle's sizes.
+QString profileLabel(const Profile& profile, const ScanContext& ctx, const SizeTexts& sizes);
+
+// The lines of a recognised text once a profile's parse and cleanups ran:
+// what the voicing step compares, rings and voices.
+struct Candidate {
+    QString speaker;
+    QString parsedText; // ends the repeat block
+    QString lineText;   // compared, kept in the ring, handed to the voice assignment
+    bool lengthTest = true; // only lines longer than 2 characters go on
+    // The text the log shows and the next line is compared with, when it is
+    // not the line text as the voice assignment left it (Hogwarts Legacy).
+    std::optional<QString> shownText;
+};
+
+// The recognised lines through the profile's gate, parse, speaker rule and
+// cleanups. Empty when the gate stops the cycle. Updates the program-wide
+// speaker name as the parse modes do.
+QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile,
+                                        const recognition::OcrResult& ocr);
+
+// The shared profile loop: sets GameLangText, creates the per-run state and
+// runs the profile's cycles while the scan state is "on". Every cycle ends
+// with a pump, the 10 ms sleep and ScanHost::cycleEnded().
+void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile& profile);
+
+} // namespace glx::scan

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "scan/scan_state.h"
+
+#include <QString>
+#include <QVector>
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <span>
+
+namespace glx::scan {
+
+struct ProfileIdentity;
+class RunState;
+struct CycleInfo;
+
+// How the recognised lines are split into speaker and line. The numbered
+// modes are those of text::parseDialogue; the others are the games' own parsers.
+enum class ParseMode : int {
+    Whole = 0,          // the recognised text is the line; the speaker comes from elsewhere
+    Pathfinder = 4,
+    DivinityII = 5,
+    ColonBlank = 7,     // "speaker: line" anywhere in the joined text
+    Neverwinter = 8,
+    Divinity = 9,
+    Pairs = 10,         // one or two (speaker, line) pairs per frame
+    ColonBlankNoCarry = 11, // mode 7 with the speaker cleared first
+    ElderScrollsOnline = 100,
+    HogwartsPairs = 101,
+};
+
+// Where the speaker name of a line comes from.
+enum class SpeakerRule {
+    AsParsed,    // the parse's speaker as it is
+    NameCleanup, // the parse's speaker through text::nameCleanup
+    Nobody,      // always "Нет": the game shows no names
+};
+
+inline const QString kNoSpeaker = QStringLiteral("Нет");
+
+// Which window sizes a layout row covers.
+struct SizeRange {
+    int minW = 0;
+    int maxW = -1;
+    int minH = 0;
+    int maxH = -1;
+};
+
+// How a row's width and left edge are known.
+enum class WidthRule {
+    Given,          // x and w as written
+    MarginCentred,  // w = W - 2x: the area is centred with margin x
+    WidthCentred,   // x = Round((W - w) / 2): the area of width w is centred
+};
+
+// A layout row: the capture area (relative to the client origin) for one
+// window size text, or for every client size inside a range.
+struct LayoutRow {
+    const char* sizeText = nullptr; // exact "1920x1080"; nullptr for a range row
+    SubtitleRect rect;
+    WidthRule widthRule = WidthRule::Given;
+    int nameRows = 0;               // height of the speaker part at the area's top
+    SizeRange range;
+
+    bool applies(const QString& windowSizeText, int W, int H) const;
+    SubtitleRect rectFor(int W) const;
+};
+
+// Layout values of one cycle.
+struct LayoutValues {
+    SubtitleRect rect;
+    int nameRows = 0;
+};
+
+// The inputs of a computed layout (proportions of the client, the screen width).
+struct LayoutInput {
+    int W = 0;
+    int H = 0;
+    int screenWidth = 0;
+    int screenHeight = 0;
+};
+using ComputedLayout = std::optional<LayoutValues> (*)(const LayoutInput&);
+
+// The label L shown by the new-line block's resolution line.
+enum class LabelKind {
+    ScreenSize,      // screen size text
+    GameScreenSize,  // "game " + screen size text
+    AspectAndWindow, // "[" + aspect class + "] " + W + "x" + H
+};
+
+// The lines of the new-line block between "Точность=" and "Распознал=".
+enum class LogVariant {
+    WindowAndScreen,   // "РазныеТекты=", "Разрешение=" W x H " (" screen ")"
+    ScreenLabel,       // "РазныеТекты=", "Разрешение экрана=" + L
+    ScreenLabelOnly,   // "Разрешение экрана=" + L
+};
+
+// What a preparation step works with.
+struct PrepareInput {
+    QString windowSizeText;
+    int W = 0;
+    int H = 0;
+    int screenWidth = 0;
+    int nameRows = 0;
+};
+
+// Reduces the captured frame(s) to black text on white in `out`. `frames`
+// holds one image, or the multi-frame captures in their order.
+using Preparer = void (*)(std::span<const cv::Mat> frames, cv::Mat& out, const PrepareInput& input);
+
+// A profile that recognises in its own way (several strips, several OCR
+// calls): leaves the recognised lines and confidence in `ocr`, and returns
+// whether it paced the cycle. `prepared` receives the image kept for debug images.
+using RecognitionStep = void (*)(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::Mat& capture,
+                                 cv::Mat& prepared);
+
+// Runs after the layout and before the capture. False ends the cycle there
+// (a presence test that found no dialogue on screen). The reference profile
+// uses it for its black-screen probe, which only logs.
+using BeforeCapture = bool (*)(ScanContext& ctx, RunState& run);
+
+// Debug images, written while "Сохранять лог bmp" is checked.
+enum class DebugWhen { EveryCycle, VoicedLine };
+enum class DebugImage { Capture, Prepared };
+struct DebugFile {
+    const char* pattern; // below the program folder; "%1" is the cycle or voiced counter
+    DebugWhen when;
+    DebugImage image;
+};
+
+// A game profile: data plus the few steps in which a game really differs.
+struct Profile {
+    // Layout: rows by window size, or a computed layout (which always applies).
+    QVector<LayoutRow> layout;
+    ComputedLayout computedLayout = nullptr;
+    LabelKind label = LabelKind::ScreenSize;
+
+    BeforeCapture beforeCapture = nullptr;
+    int frames = 1;                 // more than one: taken kFrameIntervalMs apart
+    Preparer prepare = nullptr;     // nullptr: the capture goes to OCR as it is
+    RecognitionStep recognition = nullptr; // replaces preparation, OCR and pacing
+
+    int gate = 75;                  // the confidence must be greater
+    ParseMode parseMode = ParseMode::ColonBlank;
+    bool semicolonToColon = false;  // every ";" becomes ":" before the parse
+    SpeakerRule speaker = SpeakerRule::AsParsed;
+    bool removeAngleBrackets = false; // "<…>" goes after lower-casing
+    int ringSize = 10;
+
+    LogVariant logVariant = LogVariant::ScreenLabel;
+    bool musicLine = true;          // "♫ " + line for voices of other vendors
+    QVector<DebugFile> debugFiles;
+};
+
+inline constexpr int kFrameIntervalMs = 50;
+
+} // namespace glx::scan
