@@ -15,7 +15,7 @@ PACKAGES=(
   # core
   libsodium-dev
   # capture
-  libx11-dev libxext-dev xvfb x11-utils xdotool openbox
+  libx11-dev libxext-dev libxrandr-dev libx11-xcb-dev xvfb x11-utils x11-xserver-utils xdotool openbox
   # recognition
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng
@@ -25,6 +25,8 @@ PACKAGES=(
   pulseaudio pulseaudio-utils sox libsox-fmt-mp3 lame
   # server
   libsqlite3-dev libcpp-httplib-dev
+  # launcher pages
+  libjs-jquery libjs-bootstrap4
   # fonts for rendering Cyrillic test frames
   fonts-dejavu-core fonts-liberation
 )

@@ -23,9 +23,14 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// The screen as the profiles see it: the primary monitor's size, and where
+// that monitor sits on the X screen (0, 0 with one monitor). The whole-screen
+// mode scans exactly this rectangle.
 struct ScreenSize {
     int width = 0;
     int height = 0;
+    int x = 0;
+    int y = 0;
     friend bool operator==(const ScreenSize&, const ScreenSize&) = default;
 };
 

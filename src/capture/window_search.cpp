@@ -1,5 +1,6 @@
 #include "capture/window_search.h"
 
+#include <algorithm>
 #include <array>
 
 namespace glx::capture {
@@ -33,7 +34,9 @@ TitleSearchResult titleSearch(WindowLister& windows, const QString& title,
                               GameWindowGeometry& geometry, WindowSearchHost& host) {
     TitleSearchResult result;
     host.setStatusLabel({kLabelNotFound, kLabelNotFoundColour});
-    for (const WindowInfo& window : windows.topLevelWindows()) {
+    // One listing serves the walk and the look-ups by caption.
+    const std::vector<WindowInfo> listed = windows.topLevelWindows();
+    for (const WindowInfo& window : listed) {
         if (!window.visible) continue;
         const QString caption = window.caption.left(kTitleSearchCaptionMax);
         if (caption.isEmpty()) continue;
@@ -43,10 +46,13 @@ TitleSearchResult titleSearch(WindowLister& windows, const QString& title,
         ++result.count;
         result.list += QStringLiteral("\r#%1 - %2").arg(result.count).arg(caption);
 
-        // The geometry comes from a fresh look-up by the exact caption; a window
-        // that has gone in between leaves the placeholder size.
+        // The geometry comes from the topmost window whose whole caption is
+        // the caption just read (cut to its maximum length, a longer one finds
+        // nothing and leaves the placeholder size).
         geometry = kNotFoundGeometry;
-        if (const auto found = windows.findByCaption(caption)) {
+        const auto found = std::find_if(listed.begin(), listed.end(),
+                                        [&](const WindowInfo& other) { return other.caption == caption; });
+        if (found != listed.end()) {
             geometry = {found->clientX, found->clientY, found->clientWidth, found->clientHeight};
             host.setStatusLabel(foundLabel(geometry.W, geometry.H));
         }
@@ -131,7 +137,7 @@ bool titleAndProcessSearch(WindowLister& windows, const QStringList& titles,
 }
 
 GameWindowGeometry wholeScreenGeometry(ScreenSize screen) {
-    return {0, 0, screen.width, screen.height};
+    return {screen.x, screen.y, screen.width, screen.height};
 }
 
 QString severalWindowsWarningText(const QString& title, const QString& matchingList) {

@@ -64,7 +64,7 @@ bool titleAndProcessSearch(WindowLister& windows, const QStringList& titles,
                            const QStringList& processNames, GameWindowGeometry& geometry,
                            WindowSearchHost& host);
 
-// Whole-screen mode: the primary screen as the game window.
+// Whole-screen mode: the primary monitor, at its own origin, as the game window.
 GameWindowGeometry wholeScreenGeometry(ScreenSize screen);
 
 // Several-windows warning, shown by the scan loop when a title search counted

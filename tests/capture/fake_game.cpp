@@ -21,7 +21,13 @@ FakeGame::FakeGame(const Options& options) {
     if (options.iconic) args << "--iconic";
     args << options.frames;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(exe, args);
+    if (options.argv0.isEmpty()) {
+        m_process.start(exe, args);
+    } else {
+        // The shell replaces itself by the program under the chosen argv[0].
+        m_process.start(QStringLiteral("/bin/bash"),
+                        QStringList{"-c", "exec -a \"$0\" \"$@\"", options.argv0, exe} + args);
+    }
     if (!m_process.waitForStarted(5000)) {
         m_error = QStringLiteral("cannot start %1").arg(exe);
         return;

@@ -23,6 +23,9 @@ public:
         QStringList frames;
         QString colour; // "R,G,B" fill when there are no frames
         bool iconic = false;
+        // argv[0] of the process when set, as Wine writes the Windows path of
+        // the program there while /proc/PID/exe names its loader.
+        QString argv0;
     };
 
     explicit FakeGame(const Options& options);

@@ -60,15 +60,11 @@ TEST(TitleSearch, NoMatchKeepsTheGeometryAndSaysNotFound) {
     EXPECT_EQ(host.labels.front().caption, kLabelNotFound);
 }
 
-// A lister whose windows vanish between the walk and the look-up by caption.
-class VanishingLister : public StillWindowLister {
-public:
-    using StillWindowLister::StillWindowLister;
-    std::optional<WindowInfo> findByCaption(const QString&) override { return std::nullopt; }
-};
-
-TEST(TitleSearch, WindowGoneBeforeTheLookUpLeavesThePlaceholder) {
-    VanishingLister windows({window("Elden Ring ELDEN RING", "eldenring.exe", 5, 5, 1920, 1080)});
+TEST(TitleSearch, CaptionBeyondItsMaximumLengthLeavesThePlaceholder) {
+    // The look-up by the caption as read (cut to 511 characters) finds no
+    // window whose whole caption is that text.
+    const QString caption = QStringLiteral("ELDEN RING ") + QString(600, u'x');
+    StillWindowLister windows({window(caption, "eldenring.exe", 5, 5, 1920, 1080)});
     RecordingHost host;
     GameWindowGeometry geometry{1, 2, 3, 4};
     const TitleSearchResult result = titleSearch(windows, "ELDEN RING", geometry, host);

@@ -5,14 +5,18 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace glx::capture {
 
 class X11Connection;
 
 // The screen of an X server, read from the root window: MIT-SHM when the
-// server offers it to this client, plain XGetImage otherwise.
+// server offers it to this client, plain XGetImage otherwise. The screen size
+// is the primary RandR monitor's; captures may read any monitor.
 class X11Screen : public ScreenSource {
 public:
     explicit X11Screen(std::shared_ptr<X11Connection> connection);
@@ -21,19 +25,42 @@ public:
     ScreenSize screenSize() const override;
     cv::Mat capture(int x, int y, int width, int height) override;
     Rgb pixel(int x, int y) override;
+    QString lastCaptureError() const override { return m_lastError; }
 
     // Same as capture(), reusing the target's buffer when it already has the
     // size: the scan loop captures several times a second.
     void captureInto(cv::Mat& target, int x, int y, int width, int height);
 
     bool usesSharedMemory() const;
+    // How many all-black captures in a row over a visible window make the
+    // screen say, once, that the picture cannot be read.
+    void setBlackHintAfter(int captures) { m_blackHintAfter = captures; }
+    // The connection the screen reads through (layout, shared segment).
+    X11Connection& connection() { return *m_connection; }
 
 private:
+    bool grabClipped(cv::Mat& target, int x, int y, QString* error);
+    bool grab(cv::Mat& target, int x, int y, QString* error);
+    void captureFailed(const QString& error);
+    void captureWorked();
+    void watchForBlack(const cv::Mat& image, int x, int y);
+
     std::shared_ptr<X11Connection> m_connection;
+    QString m_lastError;
+    bool m_failing = false;         // a failure was reported and nothing worked since
+    int m_shmFailures = 0;          // shared-memory copies failed in a row
+    long long m_grabs = 0;
+    long long m_shmRetryAt = 0;     // grab count at which shared memory is tried again
+    bool m_shmLostReported = false;
+    int m_blackStreak = 0;
+    int m_blackHintAfter = 50;
+    bool m_blackHintGiven = false;
 };
 
 // Top-level windows of an X server in stacking order: the window manager's
-// _NET_CLIENT_LIST_STACKING when one runs, else the root's children.
+// _NET_CLIENT_LIST_STACKING when one runs, else the root's children. One
+// listing sends its requests for all windows at once and then reads the
+// replies, so it costs a few round trips whatever the number of windows.
 class X11WindowLister : public WindowLister {
 public:
     explicit X11WindowLister(std::shared_ptr<X11Connection> connection);
@@ -46,7 +73,12 @@ public:
     std::optional<WindowInfo> describe(std::uint64_t id);
 
 private:
+    struct Atoms;
+    std::vector<std::uint32_t> stackingOrder();
+    std::vector<WindowInfo> describeAll(const std::vector<std::uint32_t>& windows);
+
     std::shared_ptr<X11Connection> m_connection;
+    std::unique_ptr<Atoms> m_atoms;
 };
 
 struct X11Backend {

@@ -4,9 +4,25 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 
 namespace glx::capture {
 namespace {
+
+// After a fresh segment failed too, plain requests serve this many grabs
+// before shared memory is tried again.
+constexpr long long kShmBackOffGrabs = 100;
+// Captures smaller than this are probes and dialogue-box tests, not pictures.
+constexpr int kBlackWatchMinArea = 64;
+
+const QString kShmLostLine = QStringLiteral(
+    "Общая память X недоступна для снимков экрана, снимаю обычными запросами (медленнее). Попробую снова.");
+const QString kShmBackLine = QStringLiteral("Снимки экрана снова идут через общую память X.");
+const QString kCaptureBackLine = QStringLiteral("Снимок экрана снова работает.");
+const QString kBlackHintLine = QStringLiteral(
+    "Снимок окна игры остаётся полностью чёрным. На рабочем столе Wayland видны только окна X11: "
+    "запустите игру через XWayland (Wine и Proton так и работают, если не включён их режим Wayland) "
+    "или в gamescope. На рабочем столе X11 проверьте, что окно игры не свёрнуто и не закрыто другим окном.");
 
 int maskShift(unsigned long mask) {
     int shift = 0;
@@ -48,31 +64,17 @@ void convert(XImage* image, cv::Mat& target) {
     }
 }
 
-// Copies the on-screen rectangle into `target` (its size); false when the
-// server refused.
-bool grab(X11Connection& connection, int x, int y, cv::Mat& target) {
-    Display* dpy = connection.display();
-    const int width = target.cols;
-    const int height = target.rows;
-    if (XImage* image = connection.shmImage(width, height)) {
-        X11ErrorTrap trap(dpy, X11ErrorTrap::Mode::ReplyOnly);
-        const bool ok = XShmGetImage(dpy, connection.root(), image, x, y, AllPlanes) == True;
-        if (ok && !trap.failed()) {
-            convert(image, target);
-            return true;
-        }
-        // The server would not copy through the segment: stay with plain requests.
-        connection.disableSharedMemory();
+QString errorName(Display* dpy, int code) {
+    char text[128] = {};
+    XGetErrorText(dpy, code, text, sizeof text);
+    return QString::fromLocal8Bit(text);
+}
+
+bool allBlack(const cv::Mat& image) {
+    // Row by row: a picture with anything in it usually shows it in the first rows.
+    for (int row = 0; row < image.rows; ++row) {
+        if (cv::countNonZero(image.row(row).reshape(1)) > 0) return false;
     }
-    X11ErrorTrap trap(dpy, X11ErrorTrap::Mode::ReplyOnly);
-    XImage* image = XGetImage(dpy, connection.root(), x, y, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image || trap.failed()) {
-        if (image) XDestroyImage(image);
-        return false;
-    }
-    convert(image, target);
-    XDestroyImage(image);
     return true;
 }
 
@@ -83,11 +85,13 @@ X11Screen::X11Screen(std::shared_ptr<X11Connection> connection) : m_connection(s
 X11Screen::~X11Screen() = default;
 
 ScreenSize X11Screen::screenSize() const {
-    return {m_connection->screenWidth(), m_connection->screenHeight()};
+    m_connection->followLayoutChanges();
+    const X11Rect primary = m_connection->primaryMonitor();
+    return {primary.width, primary.height, primary.x, primary.y};
 }
 
 bool X11Screen::usesSharedMemory() const {
-    return m_connection->sharedMemory();
+    return m_connection->sharedMemoryActive();
 }
 
 cv::Mat X11Screen::capture(int x, int y, int width, int height) {
@@ -97,26 +101,153 @@ cv::Mat X11Screen::capture(int x, int y, int width, int height) {
 }
 
 void X11Screen::captureInto(cv::Mat& target, int x, int y, int width, int height) {
+    m_lastError.clear();
     if (width <= 0 || height <= 0) {
         target = cv::Mat(0, 0, CV_8UC3);
         return;
     }
     target.create(height, width, CV_8UC3);
-    const cv::Rect wanted(x, y, width, height);
-    const cv::Rect visible = wanted & cv::Rect(0, 0, m_connection->screenWidth(), m_connection->screenHeight());
-    if (visible != wanted) target.setTo(cv::Scalar(0, 0, 0));
-    if (visible.area() <= 0) return;
-    cv::Mat part = target(cv::Rect(visible.x - x, visible.y - y, visible.width, visible.height));
-    if (!grab(*m_connection, visible.x, visible.y, part)) target.setTo(cv::Scalar(0, 0, 0));
+    m_connection->followLayoutChanges();
+    QString error;
+    bool ok = grabClipped(target, x, y, &error);
+    if (!ok) {
+        // The layout may have changed under the request (the server refuses an
+        // area past the root): read it again and try once more.
+        m_connection->readLayout();
+        ok = grabClipped(target, x, y, &error);
+    }
+    if (!ok) {
+        target.setTo(cv::Scalar(0, 0, 0));
+        captureFailed(QStringLiteral("Не удалось снять область экрана %1, %2, %3x%4: %5")
+                          .arg(x)
+                          .arg(y)
+                          .arg(width)
+                          .arg(height)
+                          .arg(error));
+        return;
+    }
+    captureWorked();
+    if (width * height >= kBlackWatchMinArea) watchForBlack(target, x, y);
 }
 
 Rgb X11Screen::pixel(int x, int y) {
-    if (x < 0 || y < 0 || x >= m_connection->screenWidth() || y >= m_connection->screenHeight()) return {};
+    m_lastError.clear();
+    m_connection->followLayoutChanges();
+    const X11Rect root = m_connection->rootRect();
+    if (x < 0 || y < 0 || x >= root.width || y >= root.height) return {};
     std::uint8_t bytes[3] = {0, 0, 0};
     cv::Mat one(1, 1, CV_8UC3, bytes);
-    if (!grab(*m_connection, x, y, one)) return {};
+    QString error;
+    if (!grab(one, x, y, &error)) {
+        captureFailed(QStringLiteral("Не удалось прочитать точку экрана %1, %2: %3").arg(x).arg(y).arg(error));
+        return {};
+    }
+    captureWorked();
     const cv::Vec3b bgr = one.at<cv::Vec3b>(0, 0);
     return {bgr[2], bgr[1], bgr[0]};
+}
+
+bool X11Screen::grabClipped(cv::Mat& target, int x, int y, QString* error) {
+    const cv::Rect wanted(x, y, target.cols, target.rows);
+    const X11Rect root = m_connection->rootRect();
+    const cv::Rect visible = wanted & cv::Rect(root.x, root.y, root.width, root.height);
+    if (visible != wanted) target.setTo(cv::Scalar(0, 0, 0));
+    if (visible.area() <= 0) return true;
+    cv::Mat part = target(cv::Rect(visible.x - x, visible.y - y, visible.width, visible.height));
+    return grab(part, visible.x, visible.y, error);
+}
+
+bool X11Screen::grab(cv::Mat& target, int x, int y, QString* error) {
+    X11Connection& connection = *m_connection;
+    Display* dpy = connection.display();
+    const int width = target.cols;
+    const int height = target.rows;
+    ++m_grabs;
+    if (connection.sharedMemoryAvailable() && m_grabs >= m_shmRetryAt) {
+        // A copy through a segment the server lost or refused is tried once
+        // more through a fresh segment before plain requests take over.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            XImage* image = connection.shmImage(width, height);
+            if (!image) {
+                // No segment can be made now: plain requests for a while.
+                m_shmFailures = std::max(m_shmFailures + 1, 2);
+                break;
+            }
+            bool ok = false;
+            {
+                X11ErrorTrap trap(dpy, X11ErrorTrap::Mode::ReplyOnly);
+                ok = XShmGetImage(dpy, connection.root(), image, x, y, AllPlanes) == True && !trap.failed();
+            }
+            if (ok) {
+                convert(image, target);
+                m_shmFailures = 0;
+                if (m_shmLostReported) {
+                    m_shmLostReported = false;
+                    report(kShmBackLine);
+                }
+                return true;
+            }
+            ++m_shmFailures;
+            connection.releaseSegment();
+        }
+        if (m_shmFailures >= 2) {
+            m_shmRetryAt = m_grabs + kShmBackOffGrabs;
+            if (!m_shmLostReported) {
+                m_shmLostReported = true;
+                report(kShmLostLine);
+            }
+        }
+    }
+    X11ErrorTrap trap(dpy, X11ErrorTrap::Mode::ReplyOnly);
+    XImage* image = XGetImage(dpy, connection.root(), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image || trap.failed()) {
+        if (image) XDestroyImage(image);
+        if (error) {
+            *error = X11ErrorTrap::errorCode() != 0 ? errorName(dpy, X11ErrorTrap::errorCode())
+                                                    : QStringLiteral("сервер X не отдал изображение");
+        }
+        return false;
+    }
+    convert(image, target);
+    XDestroyImage(image);
+    return true;
+}
+
+void X11Screen::captureFailed(const QString& error) {
+    m_lastError = error;
+    if (m_failing) return;
+    m_failing = true;
+    report(error);
+}
+
+void X11Screen::captureWorked() {
+    if (!m_failing) return;
+    m_failing = false;
+    report(kCaptureBackLine);
+}
+
+void X11Screen::watchForBlack(const cv::Mat& image, int x, int y) {
+    if (m_blackHintGiven) return;
+    if (!allBlack(image)) {
+        m_blackStreak = 0;
+        return;
+    }
+    // Black over the bare desktop says nothing; black where a window is shown
+    // does, when it lasts.
+    Display* dpy = m_connection->display();
+    int rootX = 0;
+    int rootY = 0;
+    Window child = None;
+    XTranslateCoordinates(dpy, m_connection->root(), m_connection->root(), x + image.cols / 2, y + image.rows / 2,
+                          &rootX, &rootY, &child);
+    if (child == None) {
+        m_blackStreak = 0;
+        return;
+    }
+    if (++m_blackStreak < m_blackHintAfter) return;
+    m_blackHintGiven = true;
+    report(kBlackHintLine);
 }
 
 } // namespace glx::capture

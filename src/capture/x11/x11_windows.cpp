@@ -1,195 +1,278 @@
 #include "capture/x11/x11_backend.h"
 
+#include "capture/process_name.h"
 #include "capture/x11/x11_connection.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
 
 namespace glx::capture {
 namespace {
 
-constexpr long kWmStateIconic = 3;
+constexpr std::uint32_t kWmStateIconic = 3;
+// Levels below a root child searched for the client of a window manager's frame.
+constexpr int kFrameDepth = 5;
+// Property reads ask for at most this many 32-bit units.
+constexpr std::uint32_t kPropertyLongs = 1U << 16;
 
-// Reads a window property of 32-bit items (XIDs, CARDINALs). Xlib hands
-// format-32 items back as longs.
-std::vector<unsigned long> longProperty(Display* dpy, Window window, Atom property, Atom type) {
-    std::vector<unsigned long> items;
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, window, property, 0, 1 << 16, False, type, &actualType, &actualFormat,
-                           &count, &after, &data) == Success &&
-        data && actualFormat == 32) {
-        const auto* values = reinterpret_cast<const unsigned long*>(data);
-        items.assign(values, values + count);
-    }
-    if (data) XFree(data);
-    return items;
+template <typename T>
+struct Freed {
+    T* reply = nullptr;
+    ~Freed() { std::free(reply); }
+    T* operator->() const { return reply; }
+    explicit operator bool() const { return reply != nullptr; }
+};
+
+// Reads a reply and drops its error: a window destroyed meanwhile answers
+// with an error, which only means "left out".
+template <typename T, typename Cookie, typename Fn>
+Freed<T> take(xcb_connection_t* c, Fn fn, Cookie cookie) {
+    xcb_generic_error_t* error = nullptr;
+    Freed<T> result{fn(c, cookie, &error)};
+    std::free(error);
+    return result;
 }
 
-QByteArray byteProperty(Display* dpy, Window window, Atom property, Atom type) {
-    QByteArray bytes;
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, window, property, 0, 1 << 16, False, type, &actualType, &actualFormat,
-                           &count, &after, &data) == Success &&
-        data && actualFormat == 8) {
-        bytes = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
-    }
-    if (data) XFree(data);
-    return bytes;
+Freed<xcb_get_property_reply_t> takeProperty(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    return take<xcb_get_property_reply_t>(c, xcb_get_property_reply, cookie);
 }
 
-QString legacyName(Display* dpy, Window window) {
-    XTextProperty text{};
-    if (!XGetWMName(dpy, window, &text) || !text.value) return {};
-    QString name;
-    char** list = nullptr;
-    int count = 0;
-    if (text.encoding == XA_STRING) {
-        name = QString::fromLatin1(reinterpret_cast<const char*>(text.value), static_cast<qsizetype>(text.nitems));
-    } else if (Xutf8TextPropertyToTextList(dpy, &text, &list, &count) >= Success && list && count > 0) {
-        name = QString::fromUtf8(list[0]);
-    } else {
-        name = QString::fromUtf8(reinterpret_cast<const char*>(text.value), static_cast<qsizetype>(text.nitems));
-    }
-    if (list) XFreeStringList(list);
-    XFree(text.value);
-    return name;
+std::vector<std::uint32_t> longs(const Freed<xcb_get_property_reply_t>& reply) {
+    if (!reply || reply->format != 32) return {};
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.reply));
+    const int count = xcb_get_property_value_length(reply.reply) / 4;
+    return {data, data + count};
 }
 
-QString executableName(unsigned long pid) {
-    if (pid == 0) return {};
-    QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-    if (target.isEmpty()) return {};
-    // A replaced binary still runs; the kernel marks its old path.
-    const QString deleted = QStringLiteral(" (deleted)");
-    if (target.endsWith(deleted)) target.chop(deleted.size());
-    return QFileInfo(target).fileName();
-}
-
-bool hasWmState(X11Connection& connection, Window window) {
-    const Atom wmState = connection.atom("WM_STATE");
-    return !longProperty(connection.display(), window, wmState, wmState).empty();
-}
-
-// Under a reparenting window manager the root's child is a frame; the client
-// is the descendant that carries WM_STATE.
-Window findClient(X11Connection& connection, Window window, int depth = 0) {
-    if (hasWmState(connection, window)) return window;
-    if (depth > 4) return None;
-    Window rootReturn = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = None;
-    if (XQueryTree(connection.display(), window, &rootReturn, &parent, &children, &count) && children) {
-        for (unsigned int i = count; i-- > 0 && found == None;) found = findClient(connection, children[i], depth + 1);
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-bool windowManagerRuns(X11Connection& connection) {
-    Display* dpy = connection.display();
-    const auto check = longProperty(dpy, connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW);
-    if (check.empty()) return false;
-    // A window manager that died leaves the property behind; its window is gone then.
-    X11ErrorTrap trap(dpy);
-    XWindowAttributes attributes;
-    const bool alive = XGetWindowAttributes(dpy, static_cast<Window>(check.front()), &attributes) != 0;
-    return alive && !trap.failed();
-}
-
-// Top-level client windows, topmost first.
-std::vector<Window> stackingOrder(X11Connection& connection) {
-    Display* dpy = connection.display();
-    std::vector<Window> windows;
-    if (windowManagerRuns(connection)) {
-        const auto stacking =
-            longProperty(dpy, connection.root(), connection.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
-        if (!stacking.empty()) {
-            for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) windows.push_back(static_cast<Window>(*it));
-            return windows;
-        }
-    }
-    // XQueryTree lists the root's children bottom to top.
-    X11ErrorTrap trap(dpy);
-    Window rootReturn = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(dpy, connection.root(), &rootReturn, &parent, &children, &count) && children) {
-        for (unsigned int i = count; i-- > 0;) {
-            const Window client = findClient(connection, children[i]);
-            windows.push_back(client != None ? client : children[i]);
-        }
-    }
-    if (children) XFree(children);
-    return windows;
+QByteArray bytes(const Freed<xcb_get_property_reply_t>& reply) {
+    if (!reply || reply->format != 8) return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.reply)),
+                      xcb_get_property_value_length(reply.reply));
 }
 
 } // namespace
 
+struct X11WindowLister::Atoms {
+    xcb_atom_t netWmName = XCB_NONE;
+    xcb_atom_t utf8String = XCB_NONE;
+    xcb_atom_t compoundText = XCB_NONE;
+    xcb_atom_t wmState = XCB_NONE;
+    xcb_atom_t netWmState = XCB_NONE;
+    xcb_atom_t netWmStateHidden = XCB_NONE;
+    xcb_atom_t netWmPid = XCB_NONE;
+    xcb_atom_t netSupportingWmCheck = XCB_NONE;
+    xcb_atom_t netClientListStacking = XCB_NONE;
+};
+
 X11WindowLister::X11WindowLister(std::shared_ptr<X11Connection> connection)
-    : m_connection(std::move(connection)) {}
+    : m_connection(std::move(connection)), m_atoms(std::make_unique<Atoms>()) {
+    xcb_connection_t* c = m_connection->xcb();
+    const std::pair<xcb_atom_t*, const char*> names[] = {
+        {&m_atoms->netWmName, "_NET_WM_NAME"},
+        {&m_atoms->utf8String, "UTF8_STRING"},
+        {&m_atoms->compoundText, "COMPOUND_TEXT"},
+        {&m_atoms->wmState, "WM_STATE"},
+        {&m_atoms->netWmState, "_NET_WM_STATE"},
+        {&m_atoms->netWmStateHidden, "_NET_WM_STATE_HIDDEN"},
+        {&m_atoms->netWmPid, "_NET_WM_PID"},
+        {&m_atoms->netSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
+        {&m_atoms->netClientListStacking, "_NET_CLIENT_LIST_STACKING"},
+    };
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const auto& [atom, name] : names) {
+        cookies.push_back(xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
+    }
+    for (size_t i = 0; i < cookies.size(); ++i) {
+        auto reply = take<xcb_intern_atom_reply_t>(c, xcb_intern_atom_reply, cookies[i]);
+        if (reply) *names[i].first = reply->atom;
+    }
+}
 
 X11WindowLister::~X11WindowLister() = default;
 
-std::optional<WindowInfo> X11WindowLister::describe(std::uint64_t id) {
-    Display* dpy = m_connection->display();
-    const auto window = static_cast<Window>(id);
-    // The window may be destroyed at any moment by its owner; every failed
-    // request below is caught here and the window is left out.
-    X11ErrorTrap trap(dpy);
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(dpy, window, &attributes) || trap.failed()) return std::nullopt;
-    if (attributes.c_class == InputOnly) return std::nullopt;
+// Top-level client windows, topmost first.
+std::vector<std::uint32_t> X11WindowLister::stackingOrder() {
+    xcb_connection_t* c = m_connection->xcb();
+    const xcb_window_t root = static_cast<xcb_window_t>(m_connection->root());
+    const auto checkCookie =
+        xcb_get_property(c, 0, root, m_atoms->netSupportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
+    const auto stackingCookie =
+        xcb_get_property(c, 0, root, m_atoms->netClientListStacking, XCB_ATOM_WINDOW, 0, kPropertyLongs);
+    const auto treeCookie = xcb_query_tree(c, root);
+    const std::vector<std::uint32_t> check = longs(takeProperty(c, checkCookie));
+    const std::vector<std::uint32_t> stacking = longs(takeProperty(c, stackingCookie));
+    auto tree = take<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, treeCookie);
 
-    WindowInfo info;
-    info.id = id;
-    const QByteArray utf8 = byteProperty(dpy, window, m_connection->atom("_NET_WM_NAME"), m_connection->atom("UTF8_STRING"));
-    info.caption = utf8.isEmpty() ? legacyName(dpy, window) : QString::fromUtf8(utf8);
-
-    Window owner = None;
-    info.hasOwner = XGetTransientForHint(dpy, window, &owner) && owner != None;
-
-    const Atom wmState = m_connection->atom("WM_STATE");
-    const auto state = longProperty(dpy, window, wmState, wmState);
-    bool iconic = !state.empty() && static_cast<long>(state.front()) == kWmStateIconic;
-    if (!iconic && attributes.map_state != IsViewable) {
-        const Atom hidden = m_connection->atom("_NET_WM_STATE_HIDDEN");
-        const auto netState = longProperty(dpy, window, m_connection->atom("_NET_WM_STATE"), XA_ATOM);
-        iconic = std::find(netState.begin(), netState.end(), hidden) != netState.end();
+    // A window manager that died leaves its property behind; its window is gone then.
+    if (!check.empty() && !stacking.empty()) {
+        auto alive = take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply,
+                                                              xcb_get_window_attributes(c, check.front()));
+        if (alive) return {stacking.rbegin(), stacking.rend()};
     }
-    info.minimised = iconic;
-    info.visible = iconic || attributes.map_state == IsViewable;
+    if (!tree) return {};
 
-    int rootX = 0;
-    int rootY = 0;
-    Window child = None;
-    XTranslateCoordinates(dpy, window, m_connection->root(), 0, 0, &rootX, &rootY, &child);
-    info.clientX = rootX;
-    info.clientY = rootY;
-    info.clientWidth = iconic ? 0 : attributes.width;
-    info.clientHeight = iconic ? 0 : attributes.height;
+    // The root's children come bottom to top. Under a reparenting window
+    // manager without the stacking list each child is a frame; its client is
+    // the nearest descendant that carries WM_STATE. Searched level by level
+    // for all children at once.
+    const auto* children = xcb_query_tree_children(tree.reply);
+    const int count = xcb_query_tree_children_length(tree.reply);
+    std::vector<std::uint32_t> tops(children, children + count);
+    std::reverse(tops.begin(), tops.end());
+    std::vector<std::uint32_t> clients(tops.size(), XCB_NONE);
+    // (index of the root child, window) pairs still to test.
+    std::vector<std::pair<size_t, std::uint32_t>> level;
+    for (size_t i = 0; i < tops.size(); ++i) level.emplace_back(i, tops[i]);
+    for (int depth = 0; depth < kFrameDepth && !level.empty(); ++depth) {
+        std::vector<xcb_get_property_cookie_t> states;
+        states.reserve(level.size());
+        for (const auto& [top, window] : level) {
+            states.push_back(xcb_get_property(c, 0, window, m_atoms->wmState, m_atoms->wmState, 0, 1));
+        }
+        std::vector<std::pair<size_t, std::uint32_t>> open;
+        for (size_t k = 0; k < level.size(); ++k) {
+            const auto state = takeProperty(c, states[k]);
+            const size_t top = level[k].first;
+            if (clients[top] != XCB_NONE) continue;
+            if (state && state->type != XCB_NONE) {
+                clients[top] = level[k].second;
+            } else {
+                open.push_back(level[k]);
+            }
+        }
+        std::vector<xcb_query_tree_cookie_t> trees;
+        trees.reserve(open.size());
+        for (const auto& [top, window] : open) trees.push_back(xcb_query_tree(c, window));
+        std::vector<std::pair<size_t, std::uint32_t>> next;
+        for (size_t k = 0; k < open.size(); ++k) {
+            auto sub = take<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, trees[k]);
+            if (!sub || clients[open[k].first] != XCB_NONE) continue;
+            const auto* kids = xcb_query_tree_children(sub.reply);
+            for (int j = xcb_query_tree_children_length(sub.reply); j-- > 0;) next.emplace_back(open[k].first, kids[j]);
+        }
+        level = std::move(next);
+    }
+    for (size_t i = 0; i < tops.size(); ++i) {
+        if (clients[i] == XCB_NONE) clients[i] = tops[i];
+    }
+    return clients;
+}
 
-    const auto pid = longProperty(dpy, window, m_connection->atom("_NET_WM_PID"), XA_CARDINAL);
-    if (trap.failed()) return std::nullopt;
-    if (!pid.empty()) info.fileName = executableName(pid.front());
-    return info;
+std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint32_t>& windows) {
+    xcb_connection_t* c = m_connection->xcb();
+    const xcb_window_t root = static_cast<xcb_window_t>(m_connection->root());
+    const Atoms& a = *m_atoms;
+    struct Cookies {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t netName;
+        xcb_get_property_cookie_t name;
+        xcb_get_property_cookie_t transient;
+        xcb_get_property_cookie_t state;
+        xcb_get_property_cookie_t netState;
+        xcb_get_property_cookie_t pid;
+    };
+    // Every request first, every reply after: the server answers them in one stream.
+    std::vector<Cookies> cookies;
+    cookies.reserve(windows.size());
+    for (const std::uint32_t w : windows) {
+        cookies.push_back({
+            xcb_get_window_attributes(c, w),
+            xcb_get_geometry(c, w),
+            xcb_translate_coordinates(c, w, root, 0, 0),
+            xcb_get_property(c, 0, w, a.netWmName, a.utf8String, 0, kPropertyLongs),
+            xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kPropertyLongs),
+            xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+            xcb_get_property(c, 0, w, a.wmState, a.wmState, 0, 1),
+            xcb_get_property(c, 0, w, a.netWmState, XCB_ATOM_ATOM, 0, 64),
+            xcb_get_property(c, 0, w, a.netWmPid, XCB_ATOM_CARDINAL, 0, 1),
+        });
+    }
+
+    std::vector<WindowInfo> result;
+    result.reserve(windows.size());
+    std::unordered_map<std::uint32_t, QString> names; // pid -> executable, for this listing
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const Cookies& k = cookies[i];
+        auto attributes = take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, k.attributes);
+        auto geometry = take<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, k.geometry);
+        auto origin = take<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates_reply, k.origin);
+        const auto netName = takeProperty(c, k.netName);
+        const auto name = takeProperty(c, k.name);
+        const auto transient = takeProperty(c, k.transient);
+        const auto state = takeProperty(c, k.state);
+        const auto netState = takeProperty(c, k.netState);
+        const auto pid = takeProperty(c, k.pid);
+        // The window may be destroyed at any moment by its owner: then it is left out.
+        if (!attributes || !geometry || !origin) continue;
+        if (attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
+
+        WindowInfo info;
+        info.id = windows[i];
+        const QByteArray utf8 = bytes(netName);
+        if (!utf8.isEmpty()) {
+            info.caption = QString::fromUtf8(utf8);
+        } else if (name && name->format == 8) {
+            const QByteArray raw = bytes(name);
+            if (name->type == XCB_ATOM_STRING) {
+                info.caption = QString::fromLatin1(raw);
+            } else if (name->type == a.compoundText && !raw.isEmpty()) {
+                XTextProperty text{};
+                text.value = reinterpret_cast<unsigned char*>(const_cast<char*>(raw.constData()));
+                text.encoding = name->type;
+                text.format = 8;
+                text.nitems = static_cast<unsigned long>(raw.size());
+                char** list = nullptr;
+                int count = 0;
+                if (Xutf8TextPropertyToTextList(m_connection->display(), &text, &list, &count) >= Success && list &&
+                    count > 0) {
+                    info.caption = QString::fromUtf8(list[0]);
+                }
+                if (list) XFreeStringList(list);
+            } else {
+                info.caption = QString::fromUtf8(raw);
+            }
+        }
+
+        const auto owner = longs(transient);
+        info.hasOwner = !owner.empty() && owner.front() != XCB_NONE;
+
+        const auto wmState = longs(state);
+        bool iconic = !wmState.empty() && wmState.front() == kWmStateIconic;
+        const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (!iconic && !viewable) {
+            const auto net = longs(netState);
+            iconic = std::find(net.begin(), net.end(), a.netWmStateHidden) != net.end();
+        }
+        info.minimised = iconic;
+        info.visible = iconic || viewable;
+        info.clientX = origin->dst_x;
+        info.clientY = origin->dst_y;
+        info.clientWidth = iconic ? 0 : geometry->width;
+        info.clientHeight = iconic ? 0 : geometry->height;
+
+        const auto pids = longs(pid);
+        if (!pids.empty() && pids.front() != 0) {
+            auto known = names.find(pids.front());
+            if (known == names.end()) known = names.emplace(pids.front(), processFileName(pids.front())).first;
+            info.fileName = known->second;
+        }
+        result.push_back(std::move(info));
+    }
+    return result;
+}
+
+std::optional<WindowInfo> X11WindowLister::describe(std::uint64_t id) {
+    auto described = describeAll({static_cast<std::uint32_t>(id)});
+    if (described.empty()) return std::nullopt;
+    return std::move(described.front());
 }
 
 std::vector<WindowInfo> X11WindowLister::topLevelWindows() {
-    std::vector<WindowInfo> result;
-    for (const Window window : stackingOrder(*m_connection)) {
-        if (auto info = describe(window)) result.push_back(std::move(*info));
-    }
-    return result;
+    return describeAll(stackingOrder());
 }
 
 std::optional<WindowInfo> X11WindowLister::findByCaption(const QString& caption) {
