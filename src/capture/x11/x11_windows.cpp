@@ -52,6 +52,27 @@ QByteArray bytes(const Freed<xcb_get_property_reply_t>& reply) {
                       xcb_get_property_value_length(reply.reply));
 }
 
+// WM_NAME of a window without _NET_WM_NAME: Latin-1, UTF-8 or compound text.
+QString legacyCaption(Display* dpy, xcb_atom_t compoundText, const Freed<xcb_get_property_reply_t>& name) {
+    if (!name || name->format != 8) return {};
+    const QByteArray raw = bytes(name);
+    if (name->type == XCB_ATOM_STRING) return QString::fromLatin1(raw);
+    if (name->type != compoundText || raw.isEmpty()) return QString::fromUtf8(raw);
+    XTextProperty text{};
+    text.value = reinterpret_cast<unsigned char*>(const_cast<char*>(raw.constData()));
+    text.encoding = name->type;
+    text.format = 8;
+    text.nitems = static_cast<unsigned long>(raw.size());
+    char** list = nullptr;
+    int count = 0;
+    QString caption;
+    if (Xutf8TextPropertyToTextList(dpy, &text, &list, &count) >= Success && list && count > 0) {
+        caption = QString::fromUtf8(list[0]);
+    }
+    if (list) XFreeStringList(list);
+    return caption;
+}
+
 } // namespace
 
 struct X11WindowLister::Atoms {
@@ -169,13 +190,13 @@ std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
         xcb_get_property_cookie_t netName;
-        xcb_get_property_cookie_t name;
         xcb_get_property_cookie_t transient;
         xcb_get_property_cookie_t state;
-        xcb_get_property_cookie_t netState;
         xcb_get_property_cookie_t pid;
     };
-    // Every request first, every reply after: the server answers them in one stream.
+    // Every request first, every reply after: the server answers them in one
+    // stream. What only some windows need (the legacy caption, the hidden
+    // state of an unmapped window) goes in a second, smaller batch.
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
     for (const std::uint32_t w : windows) {
@@ -184,15 +205,22 @@ std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint
             xcb_get_geometry(c, w),
             xcb_translate_coordinates(c, w, root, 0, 0),
             xcb_get_property(c, 0, w, a.netWmName, a.utf8String, 0, kPropertyLongs),
-            xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kPropertyLongs),
             xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
             xcb_get_property(c, 0, w, a.wmState, a.wmState, 0, 1),
-            xcb_get_property(c, 0, w, a.netWmState, XCB_ATOM_ATOM, 0, 64),
             xcb_get_property(c, 0, w, a.netWmPid, XCB_ATOM_CARDINAL, 0, 1),
         });
     }
 
+    struct Pending {
+        size_t index = 0;        // into result
+        std::uint32_t window = 0;
+        bool needsName = false;
+        bool needsNetState = false;
+        xcb_get_property_cookie_t name{};
+        xcb_get_property_cookie_t netState{};
+    };
     std::vector<WindowInfo> result;
+    std::vector<Pending> pending;
     result.reserve(windows.size());
     std::unordered_map<std::uint32_t, QString> names; // pid -> executable, for this listing
     for (size_t i = 0; i < windows.size(); ++i) {
@@ -201,10 +229,8 @@ std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint
         auto geometry = take<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, k.geometry);
         auto origin = take<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates_reply, k.origin);
         const auto netName = takeProperty(c, k.netName);
-        const auto name = takeProperty(c, k.name);
         const auto transient = takeProperty(c, k.transient);
         const auto state = takeProperty(c, k.state);
-        const auto netState = takeProperty(c, k.netState);
         const auto pid = takeProperty(c, k.pid);
         // The window may be destroyed at any moment by its owner: then it is left out.
         if (!attributes || !geometry || !origin) continue;
@@ -212,41 +238,14 @@ std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint
 
         WindowInfo info;
         info.id = windows[i];
-        const QByteArray utf8 = bytes(netName);
-        if (!utf8.isEmpty()) {
-            info.caption = QString::fromUtf8(utf8);
-        } else if (name && name->format == 8) {
-            const QByteArray raw = bytes(name);
-            if (name->type == XCB_ATOM_STRING) {
-                info.caption = QString::fromLatin1(raw);
-            } else if (name->type == a.compoundText && !raw.isEmpty()) {
-                XTextProperty text{};
-                text.value = reinterpret_cast<unsigned char*>(const_cast<char*>(raw.constData()));
-                text.encoding = name->type;
-                text.format = 8;
-                text.nitems = static_cast<unsigned long>(raw.size());
-                char** list = nullptr;
-                int count = 0;
-                if (Xutf8TextPropertyToTextList(m_connection->display(), &text, &list, &count) >= Success && list &&
-                    count > 0) {
-                    info.caption = QString::fromUtf8(list[0]);
-                }
-                if (list) XFreeStringList(list);
-            } else {
-                info.caption = QString::fromUtf8(raw);
-            }
-        }
+        info.caption = QString::fromUtf8(bytes(netName));
 
         const auto owner = longs(transient);
         info.hasOwner = !owner.empty() && owner.front() != XCB_NONE;
 
         const auto wmState = longs(state);
-        bool iconic = !wmState.empty() && wmState.front() == kWmStateIconic;
+        const bool iconic = !wmState.empty() && wmState.front() == kWmStateIconic;
         const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        if (!iconic && !viewable) {
-            const auto net = longs(netState);
-            iconic = std::find(net.begin(), net.end(), a.netWmStateHidden) != net.end();
-        }
         info.minimised = iconic;
         info.visible = iconic || viewable;
         info.clientX = origin->dst_x;
@@ -260,7 +259,38 @@ std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint
             if (known == names.end()) known = names.emplace(pids.front(), processFileName(pids.front())).first;
             info.fileName = known->second;
         }
+        Pending more;
+        more.index = result.size();
+        more.window = windows[i];
+        more.needsName = info.caption.isEmpty();
+        // A window manager that does not use WM_STATE may still mark a
+        // minimised window hidden.
+        more.needsNetState = !iconic && !viewable;
+        if (more.needsName || more.needsNetState) pending.push_back(more);
         result.push_back(std::move(info));
+    }
+
+    for (Pending& more : pending) {
+        if (more.needsName) {
+            more.name = xcb_get_property(c, 0, more.window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                         kPropertyLongs);
+        }
+        if (more.needsNetState) {
+            more.netState = xcb_get_property(c, 0, more.window, a.netWmState, XCB_ATOM_ATOM, 0, 64);
+        }
+    }
+    for (const Pending& more : pending) {
+        WindowInfo& info = result[more.index];
+        if (more.needsName) info.caption = legacyCaption(m_connection->display(), a.compoundText, takeProperty(c, more.name));
+        if (more.needsNetState) {
+            const auto net = longs(takeProperty(c, more.netState));
+            if (std::find(net.begin(), net.end(), a.netWmStateHidden) != net.end()) {
+                info.minimised = true;
+                info.visible = true;
+                info.clientWidth = 0;
+                info.clientHeight = 0;
+            }
+        }
     }
     return result;
 }
