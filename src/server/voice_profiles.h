@@ -16,7 +16,7 @@ struct VoiceProfile {
 };
 
 inline constexpr VoiceProfile kVoiceProfiles[] = {
-    {"zahar", "ru+m1", 48, 50, 170},  // male, 35
+    {"zahar", "ru+m1", 62, 50, 170},  // male, 35
     {"ermil", "ru+m3", 34, 40, 150},  // male, 50
     {"filipp", "ru+m2", 22, 35, 160}, // male, 50, lower and steadier
     {"jane", "ru+f4", 88, 70, 190},   // female, 15
