@@ -19,3 +19,21 @@ endforeach()
 foreach(_d sys/htm sys/sounds presets temp log lib tessdata)
   file(MAKE_DIRECTORY ${DST}/${_d})
 endforeach()
+
+# The launcher's pages use jQuery and Bootstrap's modal plugin; both come
+# from Debian's packages (libjs-jquery, libjs-bootstrap4), never a network.
+foreach(_pair
+    "/usr/share/javascript/jquery/jquery.min.js|sys/htm/js/jquery.min.js"
+    "/usr/share/javascript/bootstrap4/js/bootstrap.bundle.min.js|sys/htm/js/bootstrap.bundle.min.js"
+    "/usr/share/javascript/bootstrap4/css/bootstrap.min.css|sys/htm/css/bootstrap.min.css")
+  string(REPLACE "|" ";" _pair "${_pair}")
+  list(GET _pair 0 _from)
+  list(GET _pair 1 _to)
+  if(EXISTS ${_from})
+    get_filename_component(_dir ${DST}/${_to} DIRECTORY)
+    file(MAKE_DIRECTORY ${_dir})
+    file(COPY_FILE ${_from} ${DST}/${_to} ONLY_IF_DIFFERENT)
+  else()
+    message(WARNING "${_from} is missing (scripts/install-deps.sh installs it): the launcher's dialogs will not open")
+  endif()
+endforeach()
