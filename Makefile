@@ -1,5 +1,6 @@
 # Two entry points for a fresh Debian 12 machine:
-#   make run   installs what is missing, builds, assembles the program folder, starts Murmurix
+#   make run   installs what is missing, builds, assembles the program folder, starts the
+#              launcher Glossivox (sign in, then start Murmurix); make run-murmurix skips it
 #   make test  installs what is missing, builds, runs the whole test suite
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -7,7 +8,7 @@ SANITIZE ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench demo clean
+.PHONY: all deps configure build run run-murmurix test bench demo clean
 
 all: build
 
@@ -24,6 +25,9 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
+	bash scripts/run-glossivox.sh $(BUILD)/dist
+
+run-murmurix: build
 	bash scripts/run-murmurix.sh $(BUILD)/dist
 
 test: build
