@@ -265,6 +265,11 @@ TEST(AccountServerProgram, KeepsItsDataUnderTheProgramFolder) {
     long pid = 0;
     ASSERT_EQ(fscanf(p, "%ld", &pid), 1);
     pclose(p);
+    // Ends the server however the test ends.
+    struct Stop {
+        pid_t pid;
+        ~Stop() { kill(pid, SIGTERM); }
+    } stop{static_cast<pid_t>(pid)};
     httplib::Client client("127.0.0.1", port);
     for (int i = 0; i < 100 && !client.Get("/server//connect.php"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -280,7 +285,6 @@ TEST(AccountServerProgram, KeepsItsDataUnderTheProgramFolder) {
     auto speech = client.Get((std::string(kSpeechPath) + "?text=a&voice=zahar&token=nope").c_str());
     ASSERT_TRUE(speech);
     EXPECT_EQ(speech->body, kMsgTokenRefused);
-    kill(static_cast<pid_t>(pid), SIGTERM);
     EXPECT_TRUE(QFile::exists(home.path() + "/server/accounts.sqlite"));
     const QStringList mails = QDir(home.path() + "/server/outbox").entryList({"*.eml"}, QDir::Files);
     ASSERT_EQ(mails.size(), 1);
