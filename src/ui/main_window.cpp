@@ -152,6 +152,8 @@ void TForm2::showMessageBox(MessageKind kind, const QString& text, const QString
 
 void TForm2::gameViewRefresh(GridView& target) {
     m_selectedGame = m_gamesModel.cell(m_sys.Select_Games, 1);
+    // Every speech request names the selected game by its id as well.
+    if (m_voice) m_voice->request().setGameId(m_gamesModel.cell(m_sys.Select_Games, QStringLiteral("GG_idGame")));
 
     // A missing page is not detected: the browser shows what it shows. A
     // title that cannot name a file gives no page at all.

@@ -179,7 +179,6 @@ scan::VoiceOutcome WindowScanHost::assignVoice(const QString& speaker, QString& 
     const QStringList game = gameDictionary;
     const QStringList common = commonDictionary;
     p->request().setGameTitle(m_ctx.state.gameTitle);
-    p->request().setGameId(m_form.gamesModel().cell(m_form.sys().Select_Games, QStringLiteral("GG_idGame")));
     const voice::AssignmentGrids grids{m_form.gamesModel(), m_form.presetModel(), m_form.voiceModel(),
                                        p->catalogue(),      m_form.sys().Select_Games, m_form.sys().Select_Voice};
     p->assignVoice(speaker, lineText, grids, game, common, [this] { processEvents(); });

@@ -231,13 +231,17 @@ TEST(MainWindow, StartStopButtonRunsTheScanLoopOrAnInstalledHandler) {
     MainWindowFixture f;
     f.writeSettings("[System]\r\n");
     TForm2& w = f.open();
-    // The scan loop is the button's handler: the selected game (row 0) has
-    // no profile, so Start runs its path but no loop begins.
-    ASSERT_NE(w.selectedGame(), QStringLiteral("Red Dead Redemption 2"));
+    // The scan loop is the button's handler. A game without a scan profile
+    // (a title added to the games table by hand) says so in the log and
+    // leaves the window idle, ready for another game.
+    w.gamesModel().setCell(0, 1, QStringLiteral("Своя игра"));
+    w.GridGamesSelect(1, 0);
+    ASSERT_EQ(w.selectedGame(), QStringLiteral("Своя игра"));
     w.ui().TsBtn_Start->click();
-    EXPECT_EQ(w.ui().TsBtn_Start->text(), QString::fromUtf8("СТОП      "));
-    EXPECT_FALSE(w.ui().GridGames->isEnabled());
+    EXPECT_EQ(w.ui().TsBtn_Start->text(), QString::fromUtf8("СТАРТ     "));
+    EXPECT_TRUE(w.ui().GridGames->isEnabled());
     EXPECT_EQ(w.scanState(), QStringLiteral("off"));
+    EXPECT_TRUE(w.ui().mmo_log->toPlainText().contains(QStringLiteral("Своя игра")));
 
     int clicks = 0;
     w.setStartStopHandler([&] { ++clicks; });

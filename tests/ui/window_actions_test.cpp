@@ -1,0 +1,332 @@
+// What the person does on the main window: the games list, the buttons and
+// game panels, the Neverwinter toggle, the dim overlay, the scale change and
+// the global hotkey pressed on the X server while another window has the
+// focus.
+#include "main_window_fixture.h"
+
+#include "core/game_files.h"
+#include "ui/dim_overlay.h"
+#include "ui/grid_view.h"
+#include "ui/neverwinter_ini.h"
+#include "ui/scale_tables.h"
+#include "voice/voice_pipeline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace glx::ui::test {
+namespace {
+
+int gameRow(TForm2& w, const QString& title) {
+    for (int r = 0; r < w.gamesModel().rows(); ++r)
+        if (w.gamesModel().cell(r, "GG_Game") == title) return r;
+    return -1;
+}
+
+// A mouse click on a cell of the games list, as the person makes it.
+void clickGameCell(TForm2& w, int row, int column) {
+    GridView* grid = w.ui().GridGames;
+    const QModelIndex index = grid->model()->index(row, column);
+    grid->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+}
+
+TEST(GamesList, ClickingAGameSelectsItsPagePresetAndIsRemembered) {
+    MainWindowFixture f;
+    f.writeSettings("[System]\r\nSelect_Games=0\r\n");
+    TForm2& w = f.open();
+    QStringList opened;
+    w.setExternalOpener([&](const QString& what) { opened << what; });
+    const int rdr = gameRow(w, "Red Dead Redemption 2");
+    ASSERT_GT(rdr, 0);
+    ASSERT_EQ(w.presetModel().rows(), 0); // the first game has no preset
+
+    clickGameCell(w, rdr, 1);
+    EXPECT_EQ(w.sys().Select_Games, rdr);
+    EXPECT_EQ(w.selectedGame(), QStringLiteral("Red Dead Redemption 2"));
+    EXPECT_GT(w.presetModel().rows(), 0);
+    EXPECT_TRUE(w.ui().Chromium1->url().toLocalFile().endsWith("RUS_Red Dead Redemption 2.htm"));
+    GridPresentation* p = w.ui().GridGames->presentation();
+    for (int r = 0; r < w.gamesModel().rows(); ++r) EXPECT_EQ(p->rowBackground(r) == kLime, r == rdr) << r;
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(QApplication::focusWidget() == w.ui().GridGames, false);
+
+    // "Словарь" opens the game's dictionary with the desktop's editor.
+    clickGameCell(w, rdr, 4);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], core::gameDictionaryPath("Red Dead Redemption 2"));
+    EXPECT_TRUE(QFile::exists(opened[0]));
+
+    // "Настройки" covers the window with the dim overlay and disables it
+    // until the preset editor closes.
+    clickGameCell(w, rdr, 3);
+    ASSERT_NE(w.dimOverlay(), nullptr);
+    EXPECT_TRUE(w.dimOverlay()->isVisibleTo(&w));
+    EXPECT_EQ(w.dimOverlay()->size(), w.ui().central->size());
+    EXPECT_FALSE(w.ui().central->isEnabled());
+    w.presetEditorClosed();
+    EXPECT_EQ(w.dimOverlay(), nullptr);
+    EXPECT_TRUE(w.ui().central->isEnabled());
+
+    const core::IniFile ini = f.closeAndReadSettings();
+    EXPECT_EQ(ini.readString("System", "Select_Games"), QString::number(rdr));
+}
+
+TEST(MainWindowButtons, OpenTheirFoldersFilesAndAddresses) {
+    MainWindowFixture f;
+    f.writeSettings("[System]\r\n[Links]\r\nUrlVK=https://vk.example/glx\r\n");
+    TForm2& w = f.open();
+    QStringList opened;
+    w.setExternalOpener([&](const QString& what) { opened << what; });
+    const MainWindowUi& ui = w.ui();
+    struct Case {
+        QPushButton* button;
+        QString expected;
+    };
+    const Case cases[] = {
+        {ui.btn40, f.folder.file("presets/SlovarYandex.txt")},
+        {ui.BitBtn6, "https://vk.example/glx"},
+        {ui.btn_DyingLight, f.folder.file("lib/DyingLight")},
+        {ui.btn_modTESO, f.folder.file("lib/The Elder Scrolls Online")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        opened.clear();
+        c.button->click();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(QDir::cleanPath(opened[0]), QDir::cleanPath(c.expected));
+    }
+    // The shipped folders behind the mod buttons exist.
+    EXPECT_TRUE(QDir(f.folder.file("lib/DyingLight")).exists());
+    EXPECT_TRUE(QDir(f.folder.file("lib/The Elder Scrolls Online")).exists());
+    // Addresses without a setting have working defaults.
+    for (QPushButton* b : {ui.BitBtn5, ui.btn_fallout4_1, ui.btn_fallout4_2}) {
+        opened.clear();
+        b->click();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_TRUE(opened[0].startsWith("https://")) << opened[0].toStdString();
+    }
+}
+
+TEST(DimOverlay, LightensByThirtyPercentWithTiesToEven) {
+    const int cases[][2] = {{0, 76}, {1, 77}, {5, 80}, {100, 146}, {200, 216}, {255, 255}};
+    for (const auto& c : cases) EXPECT_EQ(lightenChannel(c[0]), c[1]) << c[0];
+}
+
+TEST(DimOverlay, BlurReadsTheRowAboveAfterItWasBlurred) {
+    // 2 x 2 grey: [[0, 40], [80, 120]]. In place, row by row: the top row's
+    // "row above" is itself (its left pixel already blurred when the right
+    // one is computed), the bottom row's "row below" is itself likewise.
+    QImage img(2, 2, QImage::Format_RGB888);
+    const int v[2][2] = {{0, 40}, {80, 120}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) img.setPixel(x, y, qRgb(v[y][x], v[y][x], v[y][x]));
+    diagonalBlurPass(img);
+    const int expected[2][2] = {{60, 75}, {83, 84}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            EXPECT_EQ(qRed(img.pixel(x, y)), expected[y][x]) << x << "," << y;
+            EXPECT_EQ(qBlue(img.pixel(x, y)), expected[y][x]) << x << "," << y;
+        }
+    // The whole overlay: a white window stays white, black turns grey.
+    QImage black(8, 4, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    const QImage dim = dimOverlayImage(black);
+    EXPECT_EQ(dim.format(), QImage::Format_RGB888);
+    EXPECT_EQ(qRed(dim.pixel(3, 2)), 76);
+    QImage white(8, 4, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    EXPECT_EQ(qGreen(dimOverlayImage(white).pixel(0, 0)), 255);
+}
+
+TEST(Neverwinter, ToggleRewritesFullScreenAndReportsTheMode) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    const QString ini = neverwinterIniPath();
+    ASSERT_TRUE(ini.startsWith(home.path())) << ini.toStdString();
+    QDir().mkpath(QFileInfo(ini).path());
+
+    MainWindowFixture f;
+    f.writeSettings("[System]\r\n");
+    TForm2& w = f.open();
+    QPushButton* button = w.ui().btn_Neverwinter_v_okne2;
+    struct Case {
+        const char* before; // nullptr: no file
+        const char* after;
+        const char* message;
+        const char* caption; // nullptr: unchanged
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "файл настроек игры Neverwinter отсутствует", nullptr},
+        {"[Display]\nWidth=1920\n", "[Display]\nWidth=1920\n",
+         "файл настроек игры Neverwinter НЕ изменён из-за отстутствия параметра FullScreen", nullptr},
+        {"[Display]\nFullScreen=1\nX=1\n", "[Display]\nFullScreen=0\nX=1\n",
+         "Теперь игра Neverwinter запустится в оконном режиме", "Запускать Nevervinter в полноэкранном режиме"},
+        {"[Display]\nFullScreen=0\n", "[Display]\nFullScreen=1\n",
+         "Теперь игра Neverwinter запустится в полноэкранном режиме", "Запускать Nevervinter в оконном режиме"},
+        {"[Display]\nFullScreen=2\n", "[Display]\nFullScreen=2\n",
+         "Теперь игра Neverwinter запустится в полноэкранном режиме", "Запускать Nevervinter в оконном режиме"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before ? c.before : "(no file)");
+        QFile::remove(ini);
+        if (c.before) {
+            QFile out(ini);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.before);
+        }
+        button->setText("design");
+        f.messages.clear();
+        button->click();
+        ASSERT_EQ(f.messages.size(), 1);
+        EXPECT_EQ(f.messages[0], QString::fromUtf8(c.message));
+        EXPECT_EQ(button->text(), c.caption ? QString::fromUtf8(c.caption) : QStringLiteral("design"));
+        if (c.after) {
+            QFile in(ini);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            EXPECT_EQ(in.readAll(), QByteArray(c.after));
+            EXPECT_EQ(neverwinterState(ini), QByteArray(c.after).contains("FullScreen=1") ? 1 : 0);
+        } else {
+            EXPECT_FALSE(QFile::exists(ini));
+        }
+    }
+    f.closeAndReadSettings();
+    qputenv("HOME", oldHome);
+    if (oldConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+TEST(ScreenScale, DpiChangeZoomsTheBrowserByTheBandTable) {
+    MainWindowFixture f;
+    f.writeSettings("[System]\r\n");
+    TForm2& w = f.open();
+    QWebEngineView* browser = w.ui().Chromium1;
+    struct Case {
+        int start;
+        int now;
+        double level;
+    };
+    // 100 % -> 150 % and back; 125 % -> 125 %.
+    const Case cases[] = {{96, 144, 2.5}, {96, 96, 0.0}, {120, 120, 1.0}};
+    for (const Case& c : cases) {
+        w.sys().DPI_in_start = c.start;
+        w.dpiChanged(c.now);
+        EXPECT_EQ(w.sys().DPI, c.now);
+        EXPECT_NEAR(browser->zoomFactor(), std::pow(1.2, c.level), 1e-9) << c.start << "->" << c.now;
+    }
+    // The next scale tick notices the change and places the game panels.
+    w.sys().DPI_old = 0;
+    w.scaleTick();
+    EXPECT_EQ(w.sys().DPI_old, w.sys().DPI);
+    for (QFrame* p : w.ui().gamePanels()) EXPECT_EQ(p->pos(), QPoint(376, 357)) << p->objectName().toStdString();
+}
+
+// Keys pressed on the X server through XTest, as a keyboard does.
+void xdotool(const QStringList& args) {
+    QProcess p;
+    p.start("xdotool", args);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+TEST(Hotkey, CtrlAltKeyClicksStartOncePerLatchWhileAnotherWindowHasTheFocus) {
+    MainWindowFixture f;
+    f.writeSettings("[System]\r\n[HotKeys]\r\nKey=0\r\n");
+    TForm2& w = f.open();
+    int clicks = 0;
+    w.setStartStopHandler([&] { ++clicks; });
+    // The game has the focus.
+    QWidget game;
+    game.setWindowTitle("Red Dead Redemption 2");
+    game.resize(320, 200);
+    game.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&game));
+    xdotool({"windowfocus", "--sync", QString::number(game.winId())});
+
+    const auto press = [&](int holdMs) {
+        xdotool({"keydown", "ctrl+alt+1"});
+        MainWindowFixture::processEventsFor(holdMs);
+        xdotool({"keyup", "ctrl+alt+1"});
+        MainWindowFixture::processEventsFor(300);
+    };
+
+    // No key chosen yet: Ctrl+Alt+1 does nothing.
+    press(400);
+    EXPECT_EQ(clicks, 0);
+
+    // "1" chosen: one click; held down, no more until the latch is cleared.
+    w.sys().Key = 0x31;
+    press(600);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(w.hotkeyLatch(), 1);
+    xdotool({"keydown", "ctrl+alt+1"});
+    MainWindowFixture::processEventsFor(300);
+    w.setHotkeyLatch(0); // as the Start/Stop handler does when it has run
+    MainWindowFixture::processEventsFor(300);
+    xdotool({"keyup", "ctrl+alt+1"});
+    EXPECT_EQ(clicks, 2);
+
+    // While the settings window is open from its button the hotkey only
+    // lights the indicators.
+    w.setHotkeyLatch(0);
+    w.setHotkeyEnabled(false);
+    press(400);
+    EXPECT_EQ(clicks, 2);
+    w.setHotkeyEnabled(true);
+    press(400);
+    EXPECT_EQ(clicks, 3);
+
+    // A tap shorter than the 100 ms poll still counts.
+    w.setHotkeyLatch(0);
+    press(60);
+    EXPECT_EQ(clicks, 4);
+}
+
+TEST(SpeechRequests, NameTheSelectedGameById) {
+    // A stand-in speech server that records the request line.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QByteArray requestLine;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = server.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, [&, s] {
+            const QByteArray data = s->readAll();
+            if (requestLine.isEmpty()) requestLine = data.left(data.indexOf("\r\n"));
+            s->write("HTTP/1.1 500 No\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            s->disconnectFromHost();
+        });
+    });
+    MainWindowFixture f;
+    f.writeSettings(QStringLiteral("[System]\r\nSpeechServer=http://127.0.0.1:%1/server/\r\n").arg(server.serverPort()));
+    TForm2& w = f.open();
+    ASSERT_TRUE(MainWindowFixture::waitUntil([&] { return w.workersRunning(); }));
+    const int rdr = gameRow(w, "Red Dead Redemption 2");
+    clickGameCell(w, rdr, 1);
+    const QString id = w.gamesModel().cell(rdr, "GG_idGame");
+    ASSERT_FALSE(id.isEmpty());
+
+    // "Прослушать" on the first voice: the test phrase goes to the server.
+    w.GridVoiceSelect(7, 0);
+    ASSERT_TRUE(MainWindowFixture::waitUntil([&] { return !requestLine.isEmpty(); }, 10000));
+    EXPECT_TRUE(QString::fromLatin1(requestLine).contains(QRegularExpression("[?&]id_game=" + id + "[& ]")))
+        << requestLine.toStdString();
+    f.closeAndReadSettings();
+}
+
+} // namespace
+} // namespace glx::ui::test
