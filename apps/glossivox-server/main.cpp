@@ -8,11 +8,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -74,18 +76,33 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (dataFolder.empty()) dataFolder = glx::core::programPath(QStringLiteral("/server")).toStdString();
-    std::string error;
-    glx::server::MailOutbox outbox(dataFolder + "/outbox");
-    if (!QDir().mkpath(QString::fromStdString(dataFolder)) || !outbox.prepare(&error)) {
-        std::fprintf(stderr, "glossivox-server: cannot create %s\n", dataFolder.c_str());
-        return 1;
+    // The accounts live below the program folder; an installed program
+    // folder that is not writable falls back to the user's data folder.
+    std::vector<std::string> folders;
+    if (!dataFolder.empty()) {
+        folders.push_back(dataFolder);
+    } else {
+        folders.push_back(glx::core::programPath(QStringLiteral("/server")).toStdString());
+        folders.push_back((QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/glossivox/server")).toStdString());
     }
     glx::server::AccountStore store;
-    if (!store.open(dataFolder + "/accounts.sqlite", &error)) {
-        std::fprintf(stderr, "glossivox-server: cannot open the account database: %s\n", error.c_str());
-        return 1;
+    glx::server::MailOutbox outbox;
+    bool haveAccounts = false;
+    std::string error;
+    for (const std::string& folder : folders) {
+        outbox = glx::server::MailOutbox(folder + "/outbox");
+        error = "cannot create the folder";
+        if (QDir().mkpath(QString::fromStdString(folder)) && outbox.prepare(&error) &&
+            store.open(folder + "/accounts.sqlite", &error)) {
+            dataFolder = folder;
+            haveAccounts = true;
+            break;
+        }
+        std::fprintf(stderr, "glossivox-server: no account data in %s: %s\n", folder.c_str(), error.c_str());
     }
+    // Speech goes on without accounts, unless it must check tokens.
+    if (!haveAccounts && accounts) return 1;
 
     glx::server::SpeechService::TokenCheck check;
     if (accounts) check = [&store](const std::string& token) { return store.isTokenValid(token); };
@@ -96,9 +113,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "glossivox-server: cannot listen on %s:%d\n", host.c_str(), port);
         return 1;
     }
-    service = std::make_unique<glx::server::AccountService>(
-        store, outbox, "http://" + linkHost + ":" + std::to_string(server.port()) + "/server/");
-    server.serveAccounts(*service);
+    if (haveAccounts) {
+        service = std::make_unique<glx::server::AccountService>(
+            store, outbox, "http://" + linkHost + ":" + std::to_string(server.port()) + "/server/");
+        server.serveAccounts(*service);
+    }
     // After binding: espeak-ng's first load takes a moment, and clients
     // already wait in the socket's backlog meanwhile.
     if (!glx::server::EspeakSynth::instance().available())
@@ -107,7 +126,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
     std::printf("glossivox-server: listening on %s:%d%s; accounts in %s\n", host.c_str(), server.port(),
-                accounts ? " (speech needs a token)" : "", dataFolder.c_str());
+                accounts ? " (speech needs a token)" : "", haveAccounts ? dataFolder.c_str() : "(none)");
     std::fflush(stdout);
     server.listen();
     g_server = nullptr;
