@@ -76,6 +76,13 @@ sleep $(( ${#frames[@]} * 2 + 4 ))
 xdotool mousemove --window "$win" 300 470 click 1 # "СТОП"
 sleep 3
 
+answers() { (exec 3<>/dev/tcp/127.0.0.1/47511) 2>/dev/null; }
+waitFor() { for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done; return 1; }
+# The bundled speech server dies: Murmurix starts it again.
+answers || fail "the bundled speech server is not running"
+pkill -KILL -f "glossivox-server --port 47511"
+waitFor answers || fail "the bundled speech server was not started again"
+
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
 for _ in $(seq 100); do kill -0 "$murmurix" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$murmurix" 2>/dev/null && fail "Murmurix did not close"
@@ -89,4 +96,13 @@ for w in "${wavs[@]}"; do
   rms=$(sox "$w" -n stat 2>&1 | awk '/RMS     amplitude/ {print $3}')
   awk -v r="$rms" 'BEGIN { exit !(r > 0.01) }' || fail "silent sound $w (RMS $rms)"
 done
-echo "person_path: 3 subtitles voiced, game remembered"
+# Murmurix killed outright: its speech server goes with it.
+GLOSSIVOX_HOME="$home" "$home/murmurix" >>"$work/murmurix.log" 2>&1 &
+murmurix=$!
+pids+=($murmurix)
+waitFor answers || fail "the second Murmurix did not start its speech server"
+kill -KILL "$murmurix"
+notAnswering() { ! answers; }
+waitFor notAnswering || fail "the speech server outlived Murmurix"
+
+echo "person_path: 3 subtitles voiced, game remembered, speech server restarted and gone with Murmurix"
