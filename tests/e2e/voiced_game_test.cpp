@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -228,6 +230,74 @@ TEST(EndToEnd, SubtitlesInAGameWindowBecomeSpeech) {
     game.waitForFinished(3000);
     window.close();
     qunsetenv("GLOSSIVOX_WAV_SINK");
+}
+
+// Closing the window while a cycle is inside the dictionary pass, the OCR
+// wait or a pause of the loop: the loop is told to stop, finishes the cycle
+// it is in with everything it uses still alive, and the window closes after
+// it. (Under AddressSanitizer a freed dictionary, pipeline or engine shows
+// up here as a use after free.)
+TEST(EndToEnd, ClosingTheWindowMidCycleWaitsForTheLoop) {
+    glx::test::ProgramFolder folder;
+    QTemporaryDir work;
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    QProcess server;
+    server.start(QStringLiteral(GLX_DIST_DIR "/glossivox-server"), {"--port", QString::number(port)});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    folder.write("sys/system.ini", QStringLiteral("[System]\r\nSelect_Games=7\r\nTipScanaOkna=1\r\n"
+                                                  "MaxSpeedProcess=100\r\nSpeechServer=http://127.0.0.1:%1/server/\r\n")
+                                       .arg(port)
+                                       .toUtf8());
+    qputenv("GLOSSIVOX_WAV_SINK", (work.path() + "/speech.wav").toLocal8Bit());
+    const framegen::Dialogue arthur{QStringLiteral("Артур"), QStringLiteral("Нам нужно уходить отсюда.")};
+    const QStringList frames = renderFrames(work.path(), {{arthur, {}}});
+    const QString exe = work.path() + "/RDR2.exe";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(GLX_TOOLS_BIN_DIR "/fake-game-window"), exe));
+    QFile::setPermissions(exe, QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
+    QProcess game;
+    game.start(exe, QStringList{"--title", kGame, "--size", "1920x1080", "--pos", "0,0"} + frames);
+    ASSERT_TRUE(game.waitForStarted(5000));
+    QTest::qWait(1000);
+
+    // When to close: as soon as the first pair is voiced (inside the cycle,
+    // right after the assignment), and at moments spread over a cycle.
+    const int delaysMs[] = {-1, 0, 40, 90, 150, 230, 400};
+    for (int delay : delaysMs) {
+        SCOPED_TRACE(delay);
+        MainWindowOptions options;
+        QStringList boxes;
+        options.showMessage = [&](MessageKind, const QString& text) { boxes << text; };
+        auto window = std::make_unique<TForm2>(options);
+        ASSERT_TRUE(window->startupCompleted());
+        window->move(1960, 0);
+        window->show();
+        QPointer<TForm2> alive(window.get());
+        QMetaObject::Connection onLog;
+        if (delay < 0) {
+            onLog = QObject::connect(window->ui().mmo_log, &QPlainTextEdit::textChanged, window.get(), [&] {
+                if (window->ui().mmo_log->toPlainText().contains(QStringLiteral("NPC="))) {
+                    QObject::disconnect(onLog);
+                    window->close();
+                }
+            });
+        } else {
+            // Counted from the first cycle's start (the Start cue).
+            QTimer::singleShot(1000 + delay, window.get(), [&] { window->close(); });
+        }
+        window->clickStartStop(); // returns when the loop has ended
+        EXPECT_EQ(window->scanState(), QStringLiteral("off"));
+        // The close that was asked for happens once the loop has returned.
+        EXPECT_TRUE(waitUntil([&] { return window->voicePipeline() == nullptr; }, 10000));
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        window.reset();
+    }
+    qunsetenv("GLOSSIVOX_WAV_SINK");
+    game.kill();
+    game.waitForFinished(3000);
+    server.terminate();
+    server.waitForFinished(3000);
 }
 
 } // namespace
