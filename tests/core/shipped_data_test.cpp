@@ -67,8 +67,10 @@ TEST(ShippedData, GamesTableListsTheFifteenGamesWithTheirFiles) {
     ASSERT_TRUE(loadDictionary(common, commonDictionaryPath()));
     EXPECT_GE(common.size(), 24);
     for (const QString& e : common) EXPECT_GT(e.indexOf("^^"), 0) << e.toStdString();
-    EXPECT_EQ(dictionaryPass(QString::fromUtf8("скорость 90 км/ч, т.е. быстро"), common),
-              QString::fromUtf8(" скорость 90 километров в час, то есть быстро "));
+    // Units only after a number, in the form the number asks for; the
+    // interjection "Мм" and the mines ("две мин.") stay as they are.
+    EXPECT_EQ(dictionaryPass(QString::fromUtf8("Мм... 21 км и 3 км, т.е. 24 км. Там две мин."), common),
+              QString::fromUtf8(" Мм... 21 километр и 3 километра, то есть 24 километра. Там две мин. "));
 }
 
 TEST(ShippedData, ExamplePresetUsesCatalogueVoicesAndHasDefaultRow) {
