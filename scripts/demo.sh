@@ -41,11 +41,10 @@ cp "$tools/fake-game-window" "$demo/RDR2.exe"
   >"$demo/game.log" 2>&1 &
 pids+=($!)
 
-# A program folder of its own, with the game selected.
+# A program folder of its own, as a fresh install has it.
 home="$demo/home"
 mkdir -p "$home"
-(cd "$dist" && cp -r sys presets "$home"/) && mkdir -p "$home"/{temp,log,lib,tessdata}
-printf '[System]\r\nSelect_Games=7\r\nTipScanaOkna=1\r\nMaxSpeedProcess=100\r\n' >"$home/sys/system.ini"
+(cd "$dist" && cp -r sys presets lib "$home"/) && mkdir -p "$home"/{temp,log,tessdata}
 
 echo "demo: starting Murmurix"
 GLOSSIVOX_HOME="$home" GLOSSIVOX_WAV_SINK="$demo/speech/" "$dist/murmurix" >"$demo/murmurix.log" 2>&1 &
@@ -61,6 +60,10 @@ done
 [ -n "$win" ] || { echo "demo: Murmurix did not open its window" >&2; exit 1; }
 xdotool windowmove "$win" 1960 0
 sleep 2
+# The game in the games list: rows of 21 px under a 21 px header from (8, 60);
+# "Red Dead Redemption 2" is row 8.
+xdotool mousemove --window "$win" 108 238 click 1
+sleep 1
 # Start: the button "СТАРТ" at (223, 447) 153 x 48 in the window.
 xdotool mousemove --window "$win" 300 470 click 1
 
