@@ -48,7 +48,7 @@ TEST(Startup, SettingsWithOnlyTokenShowDefaults) {
     const MainWindowUi& ui = w.ui();
     EXPECT_TRUE(ui.rb_po_nazvaniyu_okna->isChecked());
     EXPECT_FALSE(ui.rb_po_nazvaniyu_processa->isChecked() || ui.rb_scan_vsego_okna->isChecked());
-    EXPECT_EQ(ui.Lbl_info->text(), QString::fromUtf8("Запустите программу с файла Glossivox.exe а не с Murmurix.exe"));
+    EXPECT_EQ(ui.Lbl_info->text(), QString::fromUtf8("Запустите программу с файла glossivox а не с murmurix"));
     EXPECT_DOUBLE_EQ(ui.Lbl_info->font().pointSizeF(), 2 * ui.lbl_comment->font().pointSizeF())
         << ui.Lbl_info->font().pointSizeF() << " " << ui.lbl_comment->font().pointSizeF();
     ASSERT_GT(w.gamesModel().rows(), 0);
