@@ -178,6 +178,8 @@ void TForm1::onSetup(const QString& address) {
         } else if (marker == QLatin1String("[Glossivox]")) {
             startMurmurix();
         } else if (marker == QLatin1String("[InstallCpp]")) {
+            // The page shows that it is checking; the next check answers.
+            m_runtimeShown.clear();
             tmr_cpp->start();
         } else if (marker == QLatin1String("[vosstanovlenie]")) {
             GetChromSource();

@@ -513,6 +513,32 @@ TEST_F(LauncherWindowTest, StartsTheBundledServerAndStopsItForMurmurix) {
     EXPECT_FALSE(glx::voice::BundledSpeechServer::isAnswering(glx::voice::kBundledServerPort));
 }
 
+// Murmurix missing at start: the runtime page names it; once it is there,
+// "Проверить снова" leads to the sign-in page.
+TEST_F(LauncherWindowTest, RuntimePageUntilMurmurixIsThere) {
+    const QString later = folder.file("murmurix-later");
+    qputenv("GLOSSIVOX_MURMURIX_BIN", later.toLocal8Bit());
+    ScriptedPeer peer([](const httplib::Request&) { return std::string(); });
+    setUrlServer(peer.url());
+    ASSERT_NO_FATAL_FAILURE(startLauncher());
+    ASSERT_TRUE(waitPage("runtime.htm", 1));
+    ASSERT_TRUE(waitFor([this] {
+        return js("document.getElementById('missing').textContent").toString().contains("murmurix-later");
+    }));
+    click("btn_check");
+    QTest::qWait(1500);
+    EXPECT_EQ(page(), "runtime.htm"); // still missing: checked again, still named
+    EXPECT_TRUE(js("document.getElementById('missing').textContent").toString().contains("murmurix-later"));
+
+    ASSERT_TRUE(QFile::copy(folder.file("murmurix"), later));
+    QFile::setPermissions(later, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int at = loads;
+    ASSERT_TRUE(waitAction("[InstallCpp]"));
+    ASSERT_TRUE(waitPage("login.htm", at));
+    ASSERT_TRUE(waitFor([this] { return prefills > 0; }));
+    EXPECT_FALSE(form->tmr_cpp->isActive());
+}
+
 TEST_F(LauncherWindowTest, ClosesAfterStartEvenWhenMurmurixCannotStart) {
     qputenv("GLOSSIVOX_MURMURIX_BIN", folder.file("no-such-murmurix").toLocal8Bit());
     ScriptedPeer peer([](const httplib::Request&) { return std::string(); });
