@@ -154,6 +154,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+namespace {
+// A request that got no answer at all says so rather than showing an empty dialog.
+QString refusalText(const QString& answer) {
+    return answer.isEmpty() ? kMsgServerSilent : answer;
+}
+} // namespace
+
 void TForm1::runScript(const QString& text) {
     script = text;
     m_page->runJavaScript(text);
@@ -314,7 +321,7 @@ void TForm1::Get_login() {
         else
             runScript(errorDialogScript(kMsgSaveFailed + error));
     } else {
-        runScript(errorDialogScript(G_msg));
+        runScript(errorDialogScript(refusalText(G_msg)));
     }
     emit actionFinished(QStringLiteral("[login]"));
 }
@@ -336,7 +343,7 @@ void TForm1::signup() {
                                                     {QStringLiteral("password"), pass},
                                                     {QStringLiteral("ref"), referer}});
     if (!G_msg.contains(QLatin1String("Token=["))) {
-        runScript(errorDialogScript(G_msg));
+        runScript(errorDialogScript(refusalText(G_msg)));
         emit actionFinished(QStringLiteral("[signup]"));
         return;
     }
@@ -376,7 +383,7 @@ void TForm1::vosstanovlenie() {
     G_msg = request(QStringLiteral("v3_mail_vosstanovlenie.php"),
                     {{QStringLiteral("email"), email}, {QStringLiteral("password"), newpass}});
     if (!G_msg.contains(QLatin1String("otvet=[ok]"))) {
-        runScript(errorDialogScript(G_msg));
+        runScript(errorDialogScript(refusalText(G_msg)));
     } else {
         Form_User(kLoginPage);
         tmr_mess_vosst->start();
