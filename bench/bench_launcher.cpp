@@ -55,7 +55,7 @@ void startToSignInPage(benchmark::State& state) {
     }
 }
 
-// The first window of the process also starts the browser's helper process.
+// The first window of the process also starts the browser's render process.
 void BM_LauncherColdStartToSignInPage(benchmark::State& state) {
     startToSignInPage(state);
 }

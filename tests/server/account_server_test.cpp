@@ -214,7 +214,7 @@ TEST_F(AccountServerTest, ConfirmationLinksAreSingleUseAndExpire) {
     EXPECT_TRUE(store.isConfirmed("anna"));
     EXPECT_EQ(body("confirm.php?code=" + code), kMsgBadLink);
 
-    // A reset takes effect only through its link, and then ends old sessions.
+    // A reset takes effect only through its link, and then revokes the old tokens.
     EXPECT_EQ(body("v3_mail_vosstanovlenie.php?email=ANNA%40example.org&password=second%26more"), "otvet=[ok]");
     lastMail(&code);
     EXPECT_FALSE(token(signIn("anna", "first")).empty());
