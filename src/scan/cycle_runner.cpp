@@ -191,7 +191,8 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
     if (profile.speaker == SpeakerRule::Nobody) ctx.state.speakerName = kNoSpeaker;
     QString line = working.toLower();
     if (profile.removeAngleBrackets) line = removeAngleBracketed(line);
-    out.append(Candidate{ctx.state.speakerName, working, text::ocrCleanup(line), true, std::nullopt});
+    // Trimmed: the parse leaves a blank after the last word.
+    out.append(Candidate{ctx.state.speakerName, working, text::ocrCleanup(line).trimmed(), true, std::nullopt});
     return out;
 }
 

@@ -46,6 +46,9 @@ public:
     int ocrDurationMs = 20;
     qint64 clockMs = 1000;
     ScanContext* ctx = nullptr; // for clicks on Start/Stop
+    // A run whose script never stops it is stopped after this many cycles.
+    int maxCycles = 100;
+    int cyclesEnded = 0;
 
     // OcrHost
     void processEvents() override {}
@@ -83,6 +86,11 @@ public:
                              const QStringList&) override {
         queued.emplace_back(speaker, lineText);
         return {0, QStringLiteral("-")};
+    }
+
+    void cycleEnded(int cycle) override {
+        ++cyclesEnded;
+        if (cycle >= maxCycles && ctx && ctx->state.scanState == kScanOn) clickStartStop();
     }
 
     // Log lines that are new-line blocks, repeat blocks.
