@@ -7,8 +7,10 @@ BUILD_TYPE ?= RelWithDebInfo
 SANITIZE ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# make fuzz: seconds per fuzz target
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run run-murmurix test bench demo clean
+.PHONY: all deps configure build run run-murmurix test bench demo fuzz clean
 
 all: build
 
@@ -38,6 +40,10 @@ demo: build
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
+
+# The fuzz targets build in a clang configuration of their own ($(BUILD)-fuzz).
+fuzz: deps
+	bash scripts/fuzz.sh --build $(BUILD)-fuzz --seconds $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)
