@@ -127,6 +127,7 @@ constexpr OptionSpec kReplayOptions[] = {{"game", Arity::One},        {"frames",
                                          {"help", Arity::Flag}};
 constexpr OptionSpec kSpeakTextOptions[] = {{"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
 constexpr OptionSpec kVoiceOptions[] = {{"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
+constexpr OptionSpec kProfilesOptions[] = {{"help", Arity::Flag}};
 constexpr OptionSpec kSayOptions[] = {{"voice", Arity::One}, {"volume", Arity::One}, {"tempo", Arity::One},
                                       {"pitch", Arity::One}, {"eq125", Arity::One},  {"eq1k", Arity::One},
                                       {"eq8k", Arity::One},  {"out", Arity::One},    {"help", Arity::Flag}};
@@ -159,6 +160,10 @@ QString usageText() {
         "      sentence, before the command ends.\n"
         "      --debug-images writes the profile's debug images (the prepared image of\n"
         "      every voiced line) into the program folder's log folder.\n"
+        "  profiles\n"
+        "      The games that have a scan profile, one a line: the title, a tab and\n"
+        "      the window sizes its layout covers (\"W1..W2xH1..H2\" for a range;\n"
+        "      \"any\" where the area is computed from the client or screen size).\n"
         "  speak-text --game TITLE [--speaker NAME] TEXT\n"
         "      The sentences voicing would queue for TEXT after the punctuation rules\n"
         "      and both dictionaries, one per line.\n"
@@ -195,6 +200,8 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
         specs = kVoiceOptions;
     else if (command == QStringLiteral("say"))
         specs = kSayOptions;
+    else if (command == QStringLiteral("profiles"))
+        specs = kProfilesOptions;
     else
         return usageError(io, {}, QStringLiteral("unknown command \"%1\"").arg(command));
 
@@ -206,6 +213,10 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
         return kExitOk;
     }
 
+    if (command == QStringLiteral("profiles")) {
+        if (!noPositional(parsed, error)) return usageError(io, command, error);
+        return runProfiles(io);
+    }
     if (command == QStringLiteral("recognize")) {
         RecognizeOptions o;
         if (!requireOptions(parsed, {"game", "screen"}, error) || !noPositional(parsed, error) ||

@@ -5,6 +5,9 @@
 #include "core/game_files.h"
 #include "core/ini_file.h"
 #include "core/sys_record.h"
+#include "scan/game_identity.h"
+#include "scan/profile.h"
+#include "scan/start_stop.h"
 #include "voice/audio/audio_engine.h"
 #include "voice/audio/bass_record.h"
 #include "voice/bundled_server.h"
@@ -58,8 +61,14 @@ std::unique_ptr<capture::StillScreen> loadScreen(const QStringList& files, QStri
 // profile would otherwise just do nothing.
 bool checkProfile(const QString& game, const CliStreams& io) {
     if (HeadlessHost::hasProfile(game)) return true;
-    io.err(QStringLiteral("murmurix-cli: the game \"%1\" has no scan profile yet").arg(game));
+    io.err(QStringLiteral("murmurix-cli: the game \"%1\" has no scan profile yet (%2)")
+               .arg(game, scan::noProfileLogLine(game)));
     return false;
+}
+
+QString sizeOf(const scan::LayoutRow& row) {
+    if (row.sizeText) return QString::fromLatin1(row.sizeText);
+    return QStringLiteral("%1..%2x%3..%4").arg(row.range.minW).arg(row.range.maxW).arg(row.range.minH).arg(row.range.maxH);
 }
 
 bool loadSettings(core::TSysRecord& sys, QString* error) {
@@ -171,6 +180,23 @@ int runReplay(const ReplayOptions& options, const CliStreams& io) {
         ok = false;
     }
     return ok && host.errors().isEmpty() ? kExitOk : kExitFailure;
+}
+
+QStringList profileListing() {
+    QStringList lines;
+    for (const scan::GameEntry& game : scan::supportedGames()) {
+        if (!game.profile) continue;
+        QStringList sizes;
+        if (game.profile->computedLayout) sizes << QStringLiteral("any");
+        for (const scan::LayoutRow& row : game.profile->layout) sizes << sizeOf(row);
+        lines << game.identity.dispatchTitle + u'\t' + sizes.join(QStringLiteral(", "));
+    }
+    return lines;
+}
+
+int runProfiles(const CliStreams& io) {
+    for (const QString& line : profileListing()) io.out(line);
+    return kExitOk;
 }
 
 bool speakTextSentences(HeadlessHost& host, const QString& speaker, const QString& text, QStringList& sentences,

@@ -63,6 +63,11 @@ int runReplay(const ReplayOptions& options, const CliStreams& io);
 int runSpeakText(const QString& game, const QString& speaker, const QString& text, const CliStreams& io);
 int runVoice(const QString& game, const QString& speaker, const CliStreams& io);
 int runSay(const SayOptions& options, const CliStreams& io);
+int runProfiles(const CliStreams& io);
+
+// "Title<TAB>size, size, ..." for every game with a scan profile, in the
+// order of the games table.
+QStringList profileListing();
 
 // What voicing would queue for `text` spoken by `speaker` in the host's game:
 // the sentences after the punctuation rules and both dictionaries, in order.

@@ -6,6 +6,7 @@
 #include "support/program_folder.h"
 
 #include <QFile>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,28 @@ TEST(CliHost, MissingSettingsFileGivesDefaults) {
     EXPECT_EQ(offline.host.settings().MaxSpeedProcess, 100);
     EXPECT_EQ(offline.host.settings().TipScanaOkna, 1);
     EXPECT_EQ(offline.host.gridGames().cell(offline.host.selectedRow(), QStringLiteral("GG_Game")), kRdr2);
+}
+
+} // namespace
+} // namespace glx::cli::test
+
+namespace glx::cli::test {
+namespace {
+
+TEST(CliProfiles, ListsTheGamesWithAProfileAndTheirSizes) {
+    glx::test::ProgramFolder folder;
+    const CliRun run = runCliBinary({"profiles"}, 60000);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.outLines();
+    ASSERT_EQ(lines.size(), 10) << run.out.toStdString();
+    QMap<QString, QString> sizes;
+    for (const QString& line : lines) sizes.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1));
+    EXPECT_FALSE(sizes.contains("Elex"));
+    EXPECT_TRUE(sizes.value(kRdr2).startsWith("1280x720, 1280x1024, ")) << sizes.value(kRdr2).toStdString();
+    EXPECT_TRUE(sizes.value("Elden Ring").contains(", 3790..3890x2110..2210, "));
+    EXPECT_TRUE(sizes.value("Max Payne 3").endsWith(", 3390..3490x1390..1490"));
+    EXPECT_EQ(sizes.value("Gears 5"), QStringLiteral("any"));
+    EXPECT_EQ(sizes.value("Hogwarts Legacy").count(u','), 9);
 }
 
 } // namespace
