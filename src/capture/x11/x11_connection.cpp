@@ -85,10 +85,17 @@ void X11Connection::drainEvents() {
         XNextEvent(m_display, &event);
         if (m_randr && event.type == m_randrEventBase + RRScreenChangeNotify) {
             XRRUpdateConfiguration(&event);
+            const auto& change = reinterpret_cast<const XRRScreenChangeNotifyEvent&>(event);
+            // The event carries the new root size: no request needed for it.
+            const bool turned = (change.rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+            m_eventRootWidth = turned ? change.height : change.width;
+            m_eventRootHeight = turned ? change.width : change.height;
             m_layoutStale = true;
         } else if (m_randr && event.type == m_randrEventBase + RRNotify) {
             m_layoutStale = true;
         } else if (event.type == ConfigureNotify && event.xconfigure.window == m_root) {
+            m_eventRootWidth = event.xconfigure.width;
+            m_eventRootHeight = event.xconfigure.height;
             m_layoutStale = true;
         }
     }
@@ -101,20 +108,12 @@ void X11Connection::followLayoutChanges() {
 
 void X11Connection::readLayout() {
     m_layoutStale = false;
-    Window rootReturn = None;
-    int x = 0;
-    int y = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
-    if (XGetGeometry(m_display, m_root, &rootReturn, &x, &y, &width, &height, &border, &depth)) {
-        m_rootWidth = static_cast<int>(width);
-        m_rootHeight = static_cast<int>(height);
-    } else {
-        m_rootWidth = DisplayWidth(m_display, DefaultScreen(m_display));
-        m_rootHeight = DisplayHeight(m_display, DefaultScreen(m_display));
-    }
+    const bool sizeKnown = m_eventRootWidth > 0 && m_eventRootHeight > 0;
+    m_rootWidth = m_eventRootWidth;
+    m_rootHeight = m_eventRootHeight;
+    m_eventRootWidth = 0;
+    m_eventRootHeight = 0;
+    if (!sizeKnown) readRootSize();
     const X11Rect root = rootRect();
     m_primary = root;
     if (!m_randr || m_randrMinor < 5) return;
@@ -142,6 +141,23 @@ void X11Connection::readLayout() {
         if (right > left && bottom > top) m_primary = {left, top, right - left, bottom - top};
     }
     XRRFreeMonitors(monitors);
+}
+
+void X11Connection::readRootSize() {
+    Window rootReturn = None;
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    if (XGetGeometry(m_display, m_root, &rootReturn, &x, &y, &width, &height, &border, &depth)) {
+        m_rootWidth = static_cast<int>(width);
+        m_rootHeight = static_cast<int>(height);
+    } else {
+        m_rootWidth = DisplayWidth(m_display, DefaultScreen(m_display));
+        m_rootHeight = DisplayHeight(m_display, DefaultScreen(m_display));
+    }
 }
 
 bool X11Connection::ensureSegment(std::size_t bytes) {

@@ -73,6 +73,7 @@ private:
     explicit X11Connection(Display* display);
     bool ensureSegment(std::size_t bytes);
     void drainEvents();
+    void readRootSize();
 
     Display* m_display = nullptr;
     xcb_connection_t* m_xcb = nullptr;
@@ -89,6 +90,8 @@ private:
     bool m_layoutStale = true;
     int m_rootWidth = 0;
     int m_rootHeight = 0;
+    int m_eventRootWidth = 0;  // root size announced by the last layout event
+    int m_eventRootHeight = 0;
     X11Rect m_primary;
 };
 
