@@ -186,6 +186,37 @@ TEST_F(Desktop, LostSharedSegmentIsReplacedByAFreshOne) {
     EXPECT_TRUE(m_log.isEmpty()) << m_log.join('\n').toStdString();
 }
 
+// How captures run where the root cannot be read (rootless XWayland): from
+// the window under the area, black outside it; a capture with no window under
+// it fails, which the log says once, and says again when captures work.
+TEST_F(Desktop, CaptureFromTheWindowUnderTheArea) {
+    auto left = start(game("Left", 100, 100, 400, 300, "10,20,30"));
+    auto right = start(game("Right", 500, 100, 400, 300, "40,50,60"));
+    screen().setCaptureFromWindows(true);
+
+    const cv::Mat strip = screen().capture(200, 340, 400, 100); // centre (400, 390) is on "Left"
+    ASSERT_EQ(strip.size(), cv::Size(400, 100));
+    EXPECT_EQ(strip.at<cv::Vec3b>(0, 0), cv::Vec3b(30, 20, 10));
+    EXPECT_EQ(strip.at<cv::Vec3b>(59, 299), cv::Vec3b(30, 20, 10));
+    EXPECT_EQ(strip.at<cv::Vec3b>(0, 300), cv::Vec3b(0, 0, 0)); // "Right" is another window
+    EXPECT_EQ(strip.at<cv::Vec3b>(60, 0), cv::Vec3b(0, 0, 0));  // below "Left"
+    EXPECT_EQ(screen().pixel(899, 100), (Rgb{40, 50, 60}));
+    EXPECT_TRUE(m_log.isEmpty()) << m_log.join('\n').toStdString();
+
+    EXPECT_EQ(screen().pixel(2000, 800), (Rgb{0, 0, 0}));
+    EXPECT_FALSE(screen().lastCaptureError().isEmpty());
+    const cv::Mat nothing = screen().capture(1500, 700, 300, 100);
+    EXPECT_EQ(cv::countNonZero(nothing.reshape(1)), 0);
+    ASSERT_EQ(m_log.size(), 1);
+    EXPECT_TRUE(m_log.front().startsWith("Не удалось прочитать точку экрана 2000, 800")) << m_log.front().toStdString();
+    EXPECT_TRUE(m_log.front().contains("gamescope"));
+
+    EXPECT_EQ(screen().pixel(150, 150), (Rgb{10, 20, 30}));
+    EXPECT_TRUE(screen().lastCaptureError().isEmpty());
+    ASSERT_EQ(m_log.size(), 2);
+    EXPECT_EQ(m_log.back(), "Снимок экрана снова работает.");
+}
+
 TEST_F(Desktop, BlackPictureOverAVisibleWindowIsSaidOnce) {
     screen().setBlackHintAfter(3);
     // Black over the bare desktop is no sign of anything.

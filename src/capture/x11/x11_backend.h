@@ -38,9 +38,16 @@ public:
     // The connection the screen reads through (layout, shared segment).
     X11Connection& connection() { return *m_connection; }
 
+    // Reads captures from the top-level window under the area instead of
+    // from the root. Switched on by itself when the root cannot be read (a
+    // rootless XWayland server, where each X window keeps its own picture).
+    void setCaptureFromWindows(bool on) { m_fromWindows = on; }
+    bool capturesFromWindows() const { return m_fromWindows; }
+
 private:
     bool grabClipped(cv::Mat& target, int x, int y, QString* error);
     bool grab(cv::Mat& target, int x, int y, QString* error);
+    bool grabFromWindow(cv::Mat& target, int x, int y, QString* error);
     void captureFailed(const QString& error);
     void captureWorked();
     void watchForBlack(const cv::Mat& image, int x, int y);
@@ -55,6 +62,7 @@ private:
     int m_blackStreak = 0;
     int m_blackHintAfter = 50;
     bool m_blackHintGiven = false;
+    bool m_fromWindows = false;
 };
 
 // Top-level windows of an X server in stacking order: the window manager's

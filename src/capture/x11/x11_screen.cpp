@@ -19,6 +19,10 @@ const QString kShmLostLine = QStringLiteral(
     "Общая память X недоступна для снимков экрана, снимаю обычными запросами (медленнее). Попробую снова.");
 const QString kShmBackLine = QStringLiteral("Снимки экрана снова идут через общую память X.");
 const QString kCaptureBackLine = QStringLiteral("Снимок экрана снова работает.");
+const QString kFailureHint = QStringLiteral(
+    " Снимать можно только окна X11: на Wayland запустите игру через XWayland или в gamescope.");
+const QString kWindowSourceLine = QStringLiteral(
+    "Экран целиком не читается (так бывает на Wayland через XWayland), снимаю изображение из окна игры.");
 const QString kBlackHintLine = QStringLiteral(
     "Снимок окна игры остаётся полностью чёрным. На рабочем столе Wayland видны только окна X11: "
     "запустите игру через XWayland (Wine и Proton так и работают, если не включён их режим Wayland) "
@@ -109,21 +113,34 @@ void X11Screen::captureInto(cv::Mat& target, int x, int y, int width, int height
     target.create(height, width, CV_8UC3);
     m_connection->followLayoutChanges();
     QString error;
-    bool ok = grabClipped(target, x, y, &error);
-    if (!ok) {
-        // The layout may have changed under the request (the server refuses an
-        // area past the root): read it again and try once more.
-        m_connection->readLayout();
+    bool ok = false;
+    if (!m_fromWindows) {
         ok = grabClipped(target, x, y, &error);
+        if (!ok) {
+            // The layout may have changed under the request (the server refuses
+            // an area past the root): read it again and try once more.
+            m_connection->readLayout();
+            ok = grabClipped(target, x, y, &error);
+        }
+        // A root that refuses every copy is a rootless XWayland server: its X
+        // windows still give their own pictures.
+        if (!ok && grabFromWindow(target, x, y, nullptr)) {
+            ok = true;
+            m_fromWindows = true;
+            report(kWindowSourceLine);
+        }
+    } else {
+        ok = grabFromWindow(target, x, y, &error);
     }
     if (!ok) {
         target.setTo(cv::Scalar(0, 0, 0));
-        captureFailed(QStringLiteral("Не удалось снять область экрана %1, %2, %3x%4: %5")
+        captureFailed(QStringLiteral("Не удалось снять область экрана %1, %2, %3x%4: %5.")
                           .arg(x)
                           .arg(y)
                           .arg(width)
                           .arg(height)
-                          .arg(error));
+                          .arg(error) +
+                      kFailureHint);
         return;
     }
     captureWorked();
@@ -138,8 +155,20 @@ Rgb X11Screen::pixel(int x, int y) {
     std::uint8_t bytes[3] = {0, 0, 0};
     cv::Mat one(1, 1, CV_8UC3, bytes);
     QString error;
-    if (!grab(one, x, y, &error)) {
-        captureFailed(QStringLiteral("Не удалось прочитать точку экрана %1, %2: %3").arg(x).arg(y).arg(error));
+    bool ok = false;
+    if (m_fromWindows) {
+        ok = grabFromWindow(one, x, y, &error);
+    } else {
+        ok = grab(one, x, y, &error);
+        if (!ok && grabFromWindow(one, x, y, nullptr)) {
+            ok = true;
+            m_fromWindows = true;
+            report(kWindowSourceLine);
+        }
+    }
+    if (!ok) {
+        captureFailed(QStringLiteral("Не удалось прочитать точку экрана %1, %2: %3.").arg(x).arg(y).arg(error) +
+                      kFailureHint);
         return {};
     }
     captureWorked();
@@ -210,6 +239,45 @@ bool X11Screen::grab(cv::Mat& target, int x, int y, QString* error) {
         return false;
     }
     convert(image, target);
+    XDestroyImage(image);
+    return true;
+}
+
+bool X11Screen::grabFromWindow(cv::Mat& target, int x, int y, QString* error) {
+    Display* dpy = m_connection->display();
+    const Window root = m_connection->root();
+    X11ErrorTrap trap(dpy);
+    int rootX = 0;
+    int rootY = 0;
+    Window top = None;
+    XTranslateCoordinates(dpy, root, root, x + target.cols / 2, y + target.rows / 2, &rootX, &rootY, &top);
+    XWindowAttributes attributes{};
+    if (top == None || !XGetWindowAttributes(dpy, top, &attributes) || attributes.map_state != IsViewable) {
+        if (error) *error = QStringLiteral("под этой областью нет окна X11");
+        return false;
+    }
+    int windowX = 0;
+    int windowY = 0;
+    Window child = None;
+    XTranslateCoordinates(dpy, top, root, 0, 0, &windowX, &windowY, &child);
+    const cv::Rect wanted(x, y, target.cols, target.rows);
+    const cv::Rect visible = wanted & cv::Rect(windowX, windowY, attributes.width, attributes.height);
+    target.setTo(cv::Scalar(0, 0, 0));
+    if (visible.area() <= 0) return !trap.failed();
+    // Plain requests: the window's depth need not be the one the shared
+    // segment's image was made for.
+    XImage* image = XGetImage(dpy, top, visible.x - windowX, visible.y - windowY, static_cast<unsigned>(visible.width),
+                              static_cast<unsigned>(visible.height), AllPlanes, ZPixmap);
+    if (!image || trap.failed()) {
+        if (image) XDestroyImage(image);
+        if (error) {
+            *error = X11ErrorTrap::errorCode() != 0 ? errorName(dpy, X11ErrorTrap::errorCode())
+                                                    : QStringLiteral("окно не отдало изображение");
+        }
+        return false;
+    }
+    cv::Mat part = target(cv::Rect(visible.x - x, visible.y - y, visible.width, visible.height));
+    convert(image, part);
     XDestroyImage(image);
     return true;
 }
