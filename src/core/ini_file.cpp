@@ -52,7 +52,14 @@ void IniFile::setBytes(const QByteArray& bytes) {
     const QByteArray body = m_bom ? bytes.mid(3) : bytes;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(body);
-    if (utf8.hasError()) text = decodeDataFile(body); // an ANSI file of older versions
+    if (utf8.hasError()) text = decodeDataFile(body); // an ANSI or UTF-16 file of older versions
+    // Marks repeated after the first (an editor that added its own to a file
+    // that had one) would otherwise hide the first line's "[Section]", and
+    // come back as a mark of their own on the next load.
+    while (text.startsWith(QChar(0xFEFF))) {
+        text.remove(0, 1);
+        m_bom = true;
+    }
     m_crlf = !(body.contains('\n') && !body.contains("\r\n"));
     m_lines = splitLines(text);
 }
