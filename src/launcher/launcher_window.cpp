@@ -139,7 +139,15 @@ void TForm1::start() {
     // The first load already pre-fills: the sign-in page is shown as soon
     // as it has loaded rather than after a fixed wait and a second load.
     LoadStatus = QStringLiteral("login");
-    Chromium1->load(QUrl::fromLocalFile(MyDir + QStringLiteral("/sys/htm/") + kLoginPage));
+    const QString loginPage = MyDir + QStringLiteral("/sys/htm/") + kLoginPage;
+    if (!QFileInfo::exists(loginPage)) {
+        auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(),
+                                    QStringLiteral("Не найдена страница входа: ") + loginPage, QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("pageMissingBox"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+    Chromium1->load(QUrl::fromLocalFile(loginPage));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect r = screen->geometry();
         const QSize frame = frameGeometry().size();
