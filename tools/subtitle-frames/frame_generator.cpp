@@ -2,6 +2,9 @@
 
 #include "game_styles.h"
 
+#include "scan/cycle_runner.h"
+#include "scan/game_identity.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -48,12 +51,63 @@ void cyanGreenFix(int& r, int& g, int&) {
     g = std::min(g, 120);
 }
 
-ScenePolicy policyFor(StyleKind kind) {
+// The Elder Scrolls Online cyan: low red with high, equal green and blue.
+bool cyanForbidden(int r, int g, int b) {
+    return r < 60 && g > 120 && b > 120;
+}
+
+void cyanFix(int& r, int&, int&) {
+    r = std::max(r, 90);
+}
+
+// Gears 5 reads every pixel of luminance 200 and above as text.
+bool brightForbidden(int r, int g, int b) {
+    return 299 * r + 587 * g + 114 * b >= 180 * 1000;
+}
+
+void brightFix(int& r, int& g, int& b) {
+    while (brightForbidden(r, g, b)) {
+        r = r * 3 / 4;
+        g = g * 3 / 4;
+        b = b * 3 / 4;
+    }
+}
+
+// Dying Light: orange (high red, green near 120, no blue) and brown.
+bool orangeForbidden(int r, int g, int b) {
+    return (r > 190 && g > 95 && g < 145 && b < 45) || (r > 90 && r < 140 && g > 35 && g < 85 && b < 40);
+}
+
+void orangeFix(int& r, int& g, int& b) {
+    b = std::max(b, 90);
+    if (orangeForbidden(r, g, b)) g = std::max(g, 170);
+}
+
+// Hogwarts Legacy: the box colour (all channels near 0) stays in the boxes.
+bool boxDarkForbidden(int r, int g, int b) {
+    return r < 40 && g < 25 && b < 25;
+}
+
+void boxDarkFix(int& r, int& g, int& b) {
+    r = std::max(r, 60);
+    g = std::max(g, 40);
+    b = std::max(b, 40);
+}
+
+ScenePolicy policyFor(ScenePolicyKind kind) {
     switch (kind) {
-    case StyleKind::GreyCentredLines:
+    case ScenePolicyKind::Grey:
         return {greyForbidden, greyFix};
-    case StyleKind::NameStripAbove:
+    case ScenePolicyKind::CyanGreen:
         return {cyanGreenForbidden, cyanGreenFix};
+    case ScenePolicyKind::Cyan:
+        return {cyanForbidden, cyanFix};
+    case ScenePolicyKind::Bright:
+        return {brightForbidden, brightFix};
+    case ScenePolicyKind::Orange:
+        return {orangeForbidden, orangeFix};
+    case ScenePolicyKind::NotBoxDark:
+        return {boxDarkForbidden, boxDarkFix};
     }
     return {greyForbidden, greyFix};
 }
@@ -64,7 +118,7 @@ QColor toColour(Rgb8 c) {
 
 // A busy scene that moves from frame to frame: a drifting hue gradient,
 // sliding shapes and pixel noise.
-QImage paintScene(QSize size, int frameIndex, unsigned seed, const ScenePolicy& policy) {
+QImage paintScene(QSize size, int frameIndex, unsigned seed, const ScenePolicy& policy, int count) {
     QImage scene(size, QImage::Format_RGB32);
     QPainter painter(&scene);
     const double phase = frameIndex * 0.07;
@@ -76,7 +130,6 @@ QImage paintScene(QSize size, int frameIndex, unsigned seed, const ScenePolicy& 
     painter.fillRect(scene.rect(), gradient);
 
     QRandomGenerator shapes(seed);
-    const int count = 40;
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < count; ++i) {
         const int w = 40 + shapes.bounded(size.width() / 4);
@@ -113,13 +166,36 @@ QImage paintScene(QSize size, int frameIndex, unsigned seed, const ScenePolicy& 
     return scene;
 }
 
+// The variation of the frame being drawn; nothing draws the plain style.
+thread_local const StyleVariation* t_variation = nullptr;
+
 QFont dialogueFont(int pixelSize) {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixelSize);
+    const StyleVariation* v = t_variation;
+    QFont font(v && !v->fontFamily.isEmpty() ? v->fontFamily : QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(std::max(6, static_cast<int>(std::lround(pixelSize * (v ? v->sizeScale : 1.0)))));
     font.setHintingPreference(QFont::PreferFullHinting);
-    font.setBold(true);
+    font.setBold(v ? v->bold : true);
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
+}
+
+QString styled(const QString& text) {
+    return t_variation && t_variation->upperCase ? text.toUpper() : text;
+}
+
+// Draws text with the variation's outline and shadow under it.
+void drawStyledText(QPainter& painter, int x, int y, const QString& text, const QColor& colour) {
+    if (const StyleVariation* v = t_variation) {
+        const QColor dark(18, 14, 12);
+        painter.setPen(dark);
+        if (v->shadowPx > 0) painter.drawText(x + v->shadowPx, y + v->shadowPx, text);
+        for (int d = 1; d <= v->outlinePx; ++d) {
+            for (const auto& [dx, dy] : {std::pair{-d, 0}, std::pair{d, 0}, std::pair{0, -d}, std::pair{0, d}})
+                painter.drawText(x + dx, y + dy, text);
+        }
+    }
+    painter.setPen(colour);
+    painter.drawText(x, y, text);
 }
 
 // Greedy word wrap into at most `maxLines` lines no wider than `width`; the
@@ -194,12 +270,9 @@ bool drawGreyCentred(QPainter& painter, const GameStyle& style, const SizeStyle&
         const QRect ink = metrics.tightBoundingRect(row.head + row.text);
         // Centre the ink, not the advance, so both ends sit equally far from the middle.
         const int left = centre - (ink.width() + 1) / 2 - ink.left();
-        if (!row.head.isEmpty()) {
-            painter.setPen(toColour(style.nameColour));
-            painter.drawText(left, baseline, row.head);
-        }
-        painter.setPen(toColour(style.textColour));
-        painter.drawText(left + metrics.horizontalAdvance(row.head), baseline, row.text);
+        if (!row.head.isEmpty()) drawStyledText(painter, left, baseline, row.head, toColour(style.nameColour));
+        drawStyledText(painter, left + metrics.horizontalAdvance(row.head), baseline, row.text,
+                       toColour(style.textColour));
         baseline += size.linePitch;
     }
     return true;
@@ -221,17 +294,109 @@ bool drawNameStrip(QPainter& painter, const GameStyle& style, const SizeStyle& s
     const int centre = size.capture.x() + size.capture.width() / 2;
     if (!dialogue.speaker.isEmpty()) {
         painter.setFont(nameFont);
-        painter.setPen(toColour(style.nameColour));
         // Baseline leaves room for descenders inside the name part.
         const int nameBaseline = size.capture.y() + size.nameRows - nameMetrics.descent() - 2;
-        painter.drawText(centre - nameMetrics.horizontalAdvance(dialogue.speaker) / 2, nameBaseline, dialogue.speaker);
+        drawStyledText(painter, centre - nameMetrics.horizontalAdvance(dialogue.speaker) / 2, nameBaseline,
+                       dialogue.speaker, toColour(style.nameColour));
     }
     painter.setFont(font);
-    painter.setPen(toColour(style.textColour));
     int baseline = size.capture.y() + size.firstBaseline;
     for (const QString& line : *lines) {
-        painter.drawText(centre - metrics.horizontalAdvance(line) / 2, baseline, line);
+        drawStyledText(painter, centre - metrics.horizontalAdvance(line) / 2, baseline, line,
+                       toColour(style.textColour));
         baseline += size.linePitch;
+    }
+    return true;
+}
+
+// The games whose sizes come from their scan profile: text sized from the
+// capture area, "Name: " (or "<Name>: ") before the first row.
+bool drawProfiled(QPainter& painter, const GameStyle& style, const QRect& area, const Dialogue& dialogue,
+                  QString* error) {
+    const bool chat = style.kind == StyleKind::ChatAngleColon;
+    const int px = static_cast<int>(std::lround(area.height() * style.fontShare));
+    const QFont font = dialogueFont(px);
+    const QFontMetrics metrics(font);
+    const int pitch = static_cast<int>(std::lround(metrics.height() * style.pitchShare / 1.17));
+    QString head;
+    if (style.kind == StyleKind::CentredColon && !dialogue.speaker.isEmpty()) head = dialogue.speaker + ": ";
+    if (chat) head = u'<' + dialogue.speaker + QStringLiteral(">: ");
+    const int margin = chat ? px : std::max(px, area.width() / 20);
+    const auto rows = wrap(dialogue.line, metrics, area.width() - 2 * margin, metrics.horizontalAdvance(head),
+                           style.maxRows);
+    if (!rows) {
+        if (error) *error = QStringLiteral("the line does not fit in %1 rows: %2").arg(style.maxRows).arg(dialogue.line);
+        return false;
+    }
+    painter.setFont(font);
+    const int count = static_cast<int>(rows->size());
+    // Rows sit in the middle of the area (the chat: from its top).
+    const int block = (count - 1) * pitch + metrics.ascent() + metrics.descent();
+    int baseline = chat ? area.y() + px + metrics.ascent() : area.y() + (area.height() - block) / 2 + metrics.ascent();
+    for (int i = 0; i < count; ++i) {
+        const QString rowHead = i == 0 ? head : QString();
+        const QString& text = rows->at(i);
+        int left = area.x() + margin;
+        if (!chat) {
+            const QRect ink = metrics.tightBoundingRect(rowHead + text);
+            left = area.x() + area.width() / 2 - (ink.width() + 1) / 2 - ink.left();
+        }
+        if (!rowHead.isEmpty()) drawStyledText(painter, left, baseline, rowHead, toColour(style.nameColour));
+        drawStyledText(painter, left + metrics.horizontalAdvance(rowHead), baseline, text, toColour(style.textColour));
+        baseline += pitch;
+    }
+    return true;
+}
+
+// Hogwarts Legacy line boxes per window size: the preparer's search step
+// and the box heights its two line kinds are read with (the font is 0.68 of
+// that height, the x-height starts 0.28 of it below the box top).
+struct HogwartsBoxes {
+    const char* sizes;
+    int step;
+    int kindA;
+    int kindB;
+};
+constexpr HogwartsBoxes kHogwartsBoxes[] = {
+    {"1920x1080 2560x1080 3840x1080 1440x900", 26, 25, 29},
+    {"1600x900", 22, 24, 27},
+    {"2560x1440 3440x1440 5120x1440", 36, 31, 37},
+    {"3840x1600", 39, 35, 41},
+    {"3840x2160", 48, 45, 55},
+};
+
+bool drawDarkBoxes(QPainter& painter, const GameStyle& style, const QRect& area, QSize window,
+                   const Dialogue& dialogue, bool kindB, QString* error) {
+    const QString size = QStringLiteral("%1x%2").arg(window.width()).arg(window.height());
+    const HogwartsBoxes* boxes = nullptr;
+    for (const HogwartsBoxes& b : kHogwartsBoxes)
+        if (QString::fromLatin1(b.sizes).split(u' ').contains(size)) boxes = &b;
+    if (!boxes) {
+        if (error) *error = QStringLiteral("no Hogwarts Legacy boxes for %1").arg(size);
+        return false;
+    }
+    const int textBox = kindB ? boxes->kindB : boxes->kindA;
+    const int boxHeight = std::max(boxes->step + 6, boxes->kindB + 2);
+    const QFont font = dialogueFont((textBox * 68 + 50) / 100);
+    const QFontMetrics metrics(font);
+    const int xTop = (textBox * 28 + 50) / 100;
+    const QString head = dialogue.speaker.isEmpty() ? QString() : dialogue.speaker + QStringLiteral(": ");
+    const auto rows = wrap(dialogue.line, metrics, area.width() - 40, metrics.horizontalAdvance(head), style.maxRows);
+    if (!rows) {
+        if (error) *error = QStringLiteral("the line does not fit in %1 rows: %2").arg(style.maxRows).arg(dialogue.line);
+        return false;
+    }
+    painter.setFont(font);
+    const int centre = area.x() + area.width() / 2;
+    const int count = static_cast<int>(rows->size());
+    for (int i = 0; i < count; ++i) {
+        // Rows from the bottom up: the last row's box ends on the area's bottom edge.
+        const int top = area.y() + area.height() - boxHeight * (count - i);
+        const QString text = (i == 0 ? head : QString()) + rows->at(i);
+        const int half = metrics.horizontalAdvance(text) / 2 + 12;
+        painter.fillRect(QRect(centre - half, top, 2 * half + 1, boxHeight), QColor(10, 2, 2));
+        drawStyledText(painter, centre - metrics.horizontalAdvance(text) / 2, top + xTop + metrics.xHeight(), text,
+                       toColour(style.textColour));
     }
     return true;
 }
@@ -244,9 +409,15 @@ QStringList supportedGames() {
     return games;
 }
 
+bool multiFrameGame(const QString& game) {
+    const GameStyle* style = findStyle(game);
+    return style && style->multiFrame;
+}
+
 std::vector<QSize> supportedSizes(const QString& game) {
     std::vector<QSize> sizes;
     if (const GameStyle* style = findStyle(game)) {
+        if (style->sizes.empty()) return profileSizes(game);
         for (const SizeStyle& size : style->sizes) sizes.emplace_back(size.width, size.height);
     }
     return sizes;
@@ -255,9 +426,45 @@ std::vector<QSize> supportedSizes(const QString& game) {
 std::optional<QRect> subtitleRect(const QString& game, QSize windowSize) {
     const GameStyle* style = findStyle(game);
     if (!style) return std::nullopt;
+    if (style->sizes.empty()) {
+        const std::vector<QSize> sizes = profileSizes(game);
+        if (std::find(sizes.begin(), sizes.end(), windowSize) == sizes.end()) return std::nullopt;
+        const scan::Profile* profile = scan::findProfile(game);
+        // The screen is the window: the Gears 5 area scales with the screen.
+        const auto layout = scan::chooseLayout(*profile, windowSize.width(), windowSize.height(), windowSize.width(),
+                                               windowSize.height());
+        if (!layout) return std::nullopt;
+        return QRect(layout->rect.x, layout->rect.y, layout->rect.w, layout->rect.h);
+    }
     const SizeStyle* size = findSize(*style, windowSize);
     if (!size) return std::nullopt;
     return size->capture;
+}
+
+StyleVariation randomVariation(unsigned seed) {
+    static const char* const kFamilies[] = {"DejaVu Sans", "Liberation Sans", "Nimbus Sans", "DejaVu Serif",
+                                            "Liberation Serif", "DejaVu Sans Condensed"};
+    QRandomGenerator random(seed * 2654435761u + 17u);
+    StyleVariation v;
+    v.fontFamily = QString::fromLatin1(kFamilies[random.bounded(static_cast<int>(std::size(kFamilies)))]);
+    v.bold = random.bounded(3) != 0;
+    v.sizeScale = 0.85 + random.bounded(31) / 100.0;
+    v.upperCase = random.bounded(5) == 0;
+    v.outlinePx = random.bounded(3);
+    v.shadowPx = random.bounded(4);
+    v.sceneShapes = 20 + random.bounded(101);
+    return v;
+}
+
+QString describe(const StyleVariation& v) {
+    return QStringLiteral("%1 %2 %3%% %4 outline %5 shadow %6 shapes %7")
+        .arg(v.fontFamily.isEmpty() ? QStringLiteral("DejaVu Sans") : v.fontFamily)
+        .arg(v.bold ? "bold" : "regular")
+        .arg(qRound(v.sizeScale * 100))
+        .arg(v.upperCase ? "upper" : "mixed")
+        .arg(v.outlinePx)
+        .arg(v.shadowPx)
+        .arg(v.sceneShapes);
 }
 
 QImage renderFrame(const FrameRequest& request, QString* error) {
@@ -267,7 +474,8 @@ QImage renderFrame(const FrameRequest& request, QString* error) {
         return {};
     }
     const SizeStyle* size = findSize(*style, request.windowSize);
-    if (!size) {
+    const std::optional<QRect> area = subtitleRect(request.game, request.windowSize);
+    if (!area) {
         if (error) {
             *error = QStringLiteral("no layout of %1 for %2x%3")
                          .arg(request.game)
@@ -276,19 +484,44 @@ QImage renderFrame(const FrameRequest& request, QString* error) {
         }
         return {};
     }
-    QImage frame = paintScene(request.windowSize, request.frameIndex, request.seed, policyFor(style->kind));
+    const int shapes = request.variation ? request.variation->sceneShapes : 40;
+    QImage frame = paintScene(request.windowSize, request.frameIndex, request.seed, policyFor(style->scene), shapes);
     if (!request.dialogue) return frame;
 
     if (request.second && style->kind != StyleKind::GreyCentredLines) {
         if (error) *error = QStringLiteral("%1 shows one speaker at a time").arg(request.game);
         return {};
     }
+    t_variation = request.variation ? &*request.variation : nullptr;
+    Dialogue first = *request.dialogue;
+    std::optional<Dialogue> second = request.second;
+    for (Dialogue* d : {&first, second ? &*second : nullptr}) {
+        if (!d) continue;
+        d->speaker = styled(d->speaker);
+        d->line = styled(d->line);
+    }
     QPainter painter(&frame);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const bool drawn = style->kind == StyleKind::GreyCentredLines
-                           ? drawGreyCentred(painter, *style, *size, *request.dialogue, request.second, error)
-                           : drawNameStrip(painter, *style, *size, *request.dialogue, error);
+    bool drawn = false;
+    switch (style->kind) {
+    case StyleKind::GreyCentredLines:
+        drawn = drawGreyCentred(painter, *style, *size, first, second, error);
+        break;
+    case StyleKind::NameStripAbove:
+        drawn = drawNameStrip(painter, *style, *size, first, error);
+        break;
+    case StyleKind::CentredColon:
+    case StyleKind::CentredPlain:
+    case StyleKind::ChatAngleColon:
+        drawn = drawProfiled(painter, *style, *area, first, error);
+        break;
+    case StyleKind::DarkBoxes:
+        // Most lines are of kind A; one seed in three draws the larger kind B.
+        drawn = drawDarkBoxes(painter, *style, *area, request.windowSize, first, request.seed % 3 == 0, error);
+        break;
+    }
     painter.end();
+    t_variation = nullptr;
     return drawn ? frame : QImage();
 }
 

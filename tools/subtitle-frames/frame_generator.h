@@ -19,6 +19,25 @@ struct Dialogue {
     QString line;
 };
 
+// What the generator varies beyond a game's known style, since real frames
+// differ from any one rendering: the font, its weight and size, letter case,
+// a dark outline or drop shadow, and how busy the scene is.
+struct StyleVariation {
+    QString fontFamily;      // empty: the style's font (DejaVu Sans)
+    bool bold = true;
+    double sizeScale = 1.0;  // 0.85 .. 1.15
+    bool upperCase = false;
+    int outlinePx = 0;       // dark outline around the glyphs
+    int shadowPx = 0;        // dark drop shadow offset
+    int sceneShapes = 40;    // moving shapes in the scene
+};
+
+// A variation drawn from `seed`: fonts of the system's sans and serif
+// families, bold or regular, size within ±15 %, one in five upper-case, no,
+// light or heavy outline and shadow, 20 to 120 scene shapes.
+StyleVariation randomVariation(unsigned seed);
+QString describe(const StyleVariation& variation);
+
 struct FrameRequest {
     QString game;          // "Red Dead Redemption 2", "Fallout 4"
     QSize windowSize;      // client size of the game window
@@ -29,6 +48,8 @@ struct FrameRequest {
     // `dialogue` on the upper row, this one on the lower, each "Name: line" on
     // a single row of its own. Ignored without `dialogue`.
     std::optional<Dialogue> second = std::nullopt;
+    // Nothing: the style exactly as the game draws it.
+    std::optional<StyleVariation> variation = std::nullopt;
 };
 
 // What one frame shows: one dialogue, or two speakers at once.
@@ -39,6 +60,9 @@ struct Subtitle {
 
 // Games the generator can draw and their window sizes.
 QStringList supportedGames();
+// Whether the game's profile reads three frames 50 ms apart (the generator
+// then moves the scene between frameIndex, frameIndex + 1 and + 2).
+bool multiFrameGame(const QString& game);
 std::vector<QSize> supportedSizes(const QString& game);
 // The profile's capture rectangle for the size, in client coordinates.
 std::optional<QRect> subtitleRect(const QString& game, QSize windowSize);
