@@ -1,3 +1,4 @@
+#include "fault_server.h"
 #include "voice_fixture.h"
 
 #include "core/ui_dispatcher.h"
@@ -75,10 +76,17 @@ private:
     std::vector<std::string> m_targets;
 };
 
-// The body size the fake server answers is the sentence itself ("1999").
+// A WAV of `bytes` bytes, as the fake server sends it.
+std::string wav(int bytes) {
+    return test::wavOfSize(bytes).toStdString();
+}
+
+// The body size the fake server answers is the sentence itself ("1999"):
+// a message below 2000 bytes, a WAV from there on.
 std::string sizedBody(const httplib::Request& req) {
     const std::string t = req.get_param_value("text");
     const std::size_t n = static_cast<std::size_t>(std::stoul(t.substr(0, t.find_first_not_of("0123456789"))));
+    if (n >= 2000) return wav(static_cast<int>(n));
     std::string body = "Нет звука: ";
     body.resize(n, '.');
     return body;
@@ -143,7 +151,7 @@ TEST(SpeechRequest, UrlIsBuiltAndEncodedByteForByte) {
 }
 
 TEST_F(DownloadFixture, SentencesOfOneLineAreFetchedInOrderWithTheGame) {
-    FakeSpeechServer server([](const httplib::Request&) { return std::string(2500, 'A'); });
+    FakeSpeechServer server([](const httplib::Request&) { return wav(2500); });
     startWorker(server.baseUrl());
     QString line = QStringLiteral("Стой. Кто идёт?");
     test::AssignmentFixture grids;
@@ -160,7 +168,7 @@ TEST_F(DownloadFixture, SentencesOfOneLineAreFetchedInOrderWithTheGame) {
     EXPECT_EQ(pipeline.playSlots().playList().snapshot(), QStringList({"0", "1"}));
     for (int n : {0, 1}) {
         EXPECT_EQ(pipeline.playSlots().status(n), kStatusDownloaded);
-        EXPECT_EQ(pipeline.playSlots().slot(n).Files, QByteArray(2500, 'A'));
+        EXPECT_EQ(pipeline.playSlots().slot(n).Files, test::wavOfSize(2500));
     }
     const QRegularExpression logLine(QStringLiteral("^♫ \\[cкачал за = \\d+[.,]\\d\\d сек\\]$"));
     ASSERT_EQ(log.lines.size(), 2);
@@ -204,9 +212,13 @@ TEST_F(DownloadFixture, UnreachableServerFailsEverySentenceWithoutHanging) {
     for (const QString& s : sentences) queue(s);
     ASSERT_TRUE(handedOver(3));
     EXPECT_LT(t.elapsed(), 5000); // refused at once, not after the time-out
+    // Each failure says what to check, without the request's token.
     QStringList expected;
     for (const QString& s : sentences)
-        expected << QStringLiteral("♫ ошибка, звуковой файл меньше 2 кб") << "[!]" + s + "[!]" << QString();
+        expected << QStringLiteral("♫ ошибка загрузки звука: сервер озвучки http://127.0.0.1:%1 не принимает "
+                                   "соединения — он не запущен или в настройке SpeechServer неверный адрес")
+                        .arg(closedPort)
+                 << "[!]" + s + "[!]";
     EXPECT_EQ(log.lines, expected);
     for (int n = 0; n < 3; ++n) EXPECT_EQ(pipeline.playSlots().status(n), kStatusFailed);
 }
@@ -215,7 +227,7 @@ TEST_F(DownloadFixture, ServerThatNeverAnswersTimesOutAndStopDoesNotWait) {
     std::atomic<bool> release{false};
     FakeSpeechServer server([&](const httplib::Request&) {
         for (int i = 0; i < 500 && !release.load(); ++i) std::this_thread::sleep_for(10ms);
-        return std::string(3000, 'A');
+        return wav(3000);
     });
     startWorker(server.baseUrl(), {std::chrono::milliseconds(400), 100ms});
     QElapsedTimer t;
@@ -238,7 +250,7 @@ TEST_F(DownloadFixture, ServerThatNeverAnswersTimesOutAndStopDoesNotWait) {
 }
 
 TEST_F(DownloadFixture, SlotsOfOtherVendorsAreFreedWithoutARequest) {
-    FakeSpeechServer server([](const httplib::Request&) { return std::string(2500, 'A'); });
+    FakeSpeechServer server([](const httplib::Request&) { return wav(2500); });
     startWorker(server.baseUrl());
     pipeline.queueSentence(QStringLiteral("Чужой голос."), "nova", "Other", {});
     const int ours = queue(QStringLiteral("Свой голос."));
@@ -255,7 +267,7 @@ TEST_F(DownloadFixture, StopAndClearWhileFetchingLeavesOnlyTheHeldSentence) {
     FakeSpeechServer server([&](const httplib::Request&) {
         std::unique_lock lk(m);
         cv.wait_for(lk, 5s, [&] { return open; });
-        return std::string(2100, 'A');
+        return wav(2100);
     });
     startWorker(server.baseUrl());
     const int held = queue(QStringLiteral("Первая."));

@@ -57,6 +57,25 @@ constexpr sf_count_t kReadFrames = 16384;
 
 } // namespace
 
+QString audioFormatProblem(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return QStringLiteral("пустой ответ");
+    MemoryFile file{bytes.constData(), static_cast<sf_count_t>(bytes.size()), 0};
+    SF_VIRTUAL_IO io{vioLength, vioSeek, vioRead, vioWrite, vioTell};
+    SF_INFO info{};
+    SNDFILE* snd = sf_open_virtual(&io, SFM_READ, &info, &file);
+    // The library's own error text is one global shared by every thread.
+    if (!snd) return QStringLiteral("формат не распознан");
+    QString problem;
+    if (info.samplerate < kMinRateHz || info.samplerate > kMaxRateHz)
+        problem = QStringLiteral("частота %1 Гц вне %2–%3 Гц").arg(info.samplerate).arg(kMinRateHz).arg(kMaxRateHz);
+    else if (info.channels < 1 || info.channels > kMaxChannels)
+        problem = QStringLiteral("каналов: %1").arg(info.channels);
+    else if (info.frames == 0)
+        problem = QStringLiteral("нет ни одного кадра");
+    sf_close(snd);
+    return problem;
+}
+
 DecodedAudio decodeAudio(const QByteArray& bytes) {
     DecodedAudio out;
     if (bytes.isEmpty()) return out;

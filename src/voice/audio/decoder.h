@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <vector>
 
@@ -20,5 +21,12 @@ struct DecodedAudio {
 // audio, is empty, or holds no frames. Runs on the caller's thread (the UI
 // thread when a sound starts); the bytes are not kept.
 DecodedAudio decodeAudio(const QByteArray& bytes);
+
+// Why decodeAudio() would refuse `bytes`, read from the header alone (no
+// decoding): empty text when the format is one it plays. Russian, for log
+// lines: "пустой ответ", "формат не распознан",
+// "частота N Гц вне 1000–384000 Гц", "каналов: N", "нет ни одного кадра".
+// Any thread.
+QString audioFormatProblem(const QByteArray& bytes);
 
 } // namespace glx::voice::audio

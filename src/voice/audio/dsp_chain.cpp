@@ -11,6 +11,9 @@ constexpr int kFeedFrames = 512;
 // Silence fed after the input to push SoundTouch's latency out; its latency
 // stays well under this even at half tempo.
 constexpr int kMaxFlushChunks = 128;
+// SoundTouch throws for rates above this. Its rate only sizes the stretch
+// windows (the resampler converts the rate), so faster sources tell it this.
+constexpr int kMaxStretchRateHz = 192000;
 
 void configureForSpeech(soundtouch::SoundTouch& st) {
     st.setSetting(SETTING_USE_AA_FILTER, 1);
@@ -49,7 +52,8 @@ void DspChain::load(DecodedAudio audio) {
     const int channels = std::clamp(m_src.channels, 1, 2);
     m_st.clear();
     m_st.setChannels(static_cast<uint>(channels));
-    m_st.setSampleRate(static_cast<uint>(m_src.sampleRate > 0 ? m_src.sampleRate : kOutputRateHz));
+    m_st.setSampleRate(
+        static_cast<uint>(m_src.sampleRate > 0 ? std::min(m_src.sampleRate, kMaxStretchRateHz) : kOutputRateHz));
     m_rateRatio = m_src.sampleRate > 0 ? static_cast<double>(m_src.sampleRate) / kOutputRateHz : 1.0;
     m_tempoPercent = 0;
     m_pitchSemitones = 0;
