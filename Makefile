@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 # make fuzz: seconds per fuzz target
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run run-murmurix test bench demo fuzz clean
+.PHONY: all deps configure build run run-murmurix test bench fidelity demo fuzz clean
 
 all: build
 
@@ -40,6 +40,10 @@ demo: build
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
+
+# A report, not a test: how often each game profile voices generated subtitles right.
+fidelity: build
+	bash scripts/fidelity.sh $(BUILD)
 
 # The fuzz targets build in a clang configuration of their own ($(BUILD)-fuzz).
 fuzz: deps

@@ -1,0 +1,231 @@
+// subtitle-fidelity: how often each game profile voices a generated subtitle
+// exactly once, with the right speaker and text, over the generator's style
+// variation. For every profile and every window size the generator draws,
+// a run of the real scan loop (window search, layout, capture, preparation,
+// Tesseract, parse, repeat checks, voice assignment without speech) scans a
+// screen that shows one subtitle per cycle; multi-frame profiles see the
+// scene move between their three captures.
+//
+//   subtitle-fidelity [--per-row N] [--game TITLE ...] [--size WxH]
+//
+// Needs GLOSSIVOX_HOME (or the program's own folder) to hold the program data.
+#include "frame_generator.h"
+
+#include "cli/game_windows.h"
+#include "cli/headless_host.h"
+#include "scan/game_identity.h"
+#include "scan/profile.h"
+#include "text/cleanup.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+using glx::framegen::Dialogue;
+
+// Lines that fit two rows of every style at every size the generator draws.
+const Dialogue kPool[] = {
+    {"Артур", "Нам нужно уехать до рассвета."},
+    {"Мелина", "Ты ещё не готов к этому пути."},
+    {"Престон", "Ещё одному поселению нужна помощь, генерал."},
+    {"Кейт", "Держитесь вместе, идём к северной вышке."},
+    {"Рахим", "Осторожно, ночью здесь гораздо опаснее."},
+    {"Себастьян", "Пойдём со мной в библиотеку, там никого нет."},
+    {"Наирин", "Добро пожаловать в наш город, путник."},
+    {"Датч", "У меня есть план, и на этот раз он сработает."},
+    {"Сэди", "Лошади готовы, можно ехать на север."},
+    {"Оминис", "Только не в запретную секцию, прошу тебя."},
+    {"Варрик", "Он обещал вернуться к полудню с новостями."},
+    {"Ника", "Переправа закрыта, придётся искать другой путь."},
+    {"Луис", "Это не моя война, но я помогу тебе."},
+    {"Брок", "Склад пуст уже третий день подряд."},
+    {"Тамара", "Здесь кто-то был совсем недавно."},
+    {"Фарук", "Эти травы помогут от лихорадки."},
+};
+
+// A screen that shows the generated frame of the current subtitle; the
+// multi-frame profiles' 50 ms waits move the scene on.
+class GeneratedScreen : public glx::capture::ScreenSource {
+public:
+    GeneratedScreen(QString game, QSize size) : m_game(std::move(game)), m_size(size) {}
+
+    void show(const glx::framegen::FrameRequest& request) {
+        m_request = request;
+        m_subFrame = 0;
+        render();
+    }
+    void nextSubFrame() {
+        ++m_subFrame;
+        render();
+    }
+    bool ok() const { return !m_frame.empty(); }
+
+    glx::capture::ScreenSize screenSize() const override { return {m_size.width(), m_size.height()}; }
+    cv::Mat capture(int x, int y, int width, int height) override {
+        if (width <= 0 || height <= 0) return {};
+        cv::Mat out(height, width, CV_8UC3, cv::Scalar(0, 0, 0));
+        const cv::Rect want(x, y, width, height);
+        const cv::Rect have = want & cv::Rect(0, 0, m_frame.cols, m_frame.rows);
+        if (have.area() > 0) m_frame(have).copyTo(out(cv::Rect(have.x - x, have.y - y, have.width, have.height)));
+        return out;
+    }
+    glx::capture::Rgb pixel(int x, int y) override {
+        if (x < 0 || y < 0 || x >= m_frame.cols || y >= m_frame.rows) return {};
+        const cv::Vec3b p = m_frame.at<cv::Vec3b>(y, x);
+        return {p[2], p[1], p[0]};
+    }
+
+private:
+    void render() {
+        glx::framegen::FrameRequest request = m_request;
+        request.frameIndex += m_subFrame;
+        m_frame = glx::framegen::toBgr(glx::framegen::renderFrame(request));
+    }
+
+    QString m_game;
+    QSize m_size;
+    glx::framegen::FrameRequest m_request;
+    int m_subFrame = 0;
+    cv::Mat m_frame;
+};
+
+// The headless host without real waits: pacing and the cycle's last sleep
+// cost nothing, the 50 ms waits between frames move the scene.
+class FidelityHost : public glx::cli::HeadlessHost {
+public:
+    FidelityHost(GeneratedScreen& screen, glx::capture::WindowLister& windows, glx::cli::HostOptions options)
+        : HeadlessHost(screen, windows, std::move(options)), m_generated(screen) {}
+    void sleepMs(int ms) override {
+        if (ms == glx::scan::kFrameIntervalMs) m_generated.nextSubFrame();
+    }
+
+private:
+    GeneratedScreen& m_generated;
+};
+
+QString normalised(const QString& text) {
+    return text.toLower().simplified();
+}
+
+// Speakers compare as the profiles clean names: lower-case, no blanks or name signs.
+QString speakerKey(const QString& name) {
+    return glx::text::nameCleanup(name.toLower());
+}
+
+struct RowResult {
+    int shown = 0;
+    int right = 0;
+    QStringList misses;
+};
+
+RowResult measure(const QString& game, QSize size, int count, unsigned seedBase) {
+    RowResult result;
+    const glx::scan::Profile* profile = glx::scan::findProfile(game);
+    GeneratedScreen screen(game, size);
+    glx::capture::StillWindowLister windows(
+        {glx::cli::stillGameWindow(game, glx::cli::WindowRect{0, 0, size.width(), size.height()})});
+    glx::cli::HostOptions options;
+    options.game = game;
+    options.errorLine = [](const QString& text) { std::fprintf(stderr, "subtitle-fidelity: %s\n", qPrintable(text)); };
+    FidelityHost host(screen, windows, options);
+    QString error;
+    if (!host.open(&error)) {
+        std::fprintf(stderr, "subtitle-fidelity: %s\n", qPrintable(error));
+        return result;
+    }
+
+    std::vector<std::pair<Dialogue, size_t>> shown; // dialogue, voiced count before its cycle
+    int next = 0;
+    auto showNext = [&]() -> bool {
+        while (next < count * 3) {
+            const int i = next++;
+            const Dialogue& d = kPool[(i + seedBase) % std::size(kPool)];
+            const unsigned seed = seedBase * 1000u + static_cast<unsigned>(i);
+            glx::framegen::FrameRequest request{game, size, 10 * i, d, seed};
+            request.variation = glx::framegen::randomVariation(seed);
+            screen.show(request);
+            if (!screen.ok()) continue; // this variation does not fit: draw another
+            shown.emplace_back(d, host.voicedLines().size());
+            return true;
+        }
+        return false;
+    };
+    if (!showNext()) return result;
+    host.setCycleEndHook([&](int) {
+        if (static_cast<int>(shown.size()) >= count || !showNext()) host.endRun();
+    });
+    host.clickStartStop();
+
+    const auto& voiced = host.voicedLines();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const size_t from = shown[i].second;
+        const size_t to = i + 1 < shown.size() ? shown[i + 1].second : voiced.size();
+        const Dialogue& d = shown[i].first;
+        const QString wantSpeaker =
+            profile->speaker == glx::scan::SpeakerRule::Nobody ? glx::scan::kNoSpeaker : speakerKey(d.speaker);
+        bool right = false;
+        QString got;
+        if (to - from == 1) {
+            const glx::cli::VoicedLine& v = voiced[from];
+            const QString gotSpeaker = profile->speaker == glx::scan::SpeakerRule::Nobody ? v.speaker : speakerKey(v.speaker);
+            right = gotSpeaker == wantSpeaker && normalised(v.text) == normalised(d.line);
+            got = v.speaker + u'^' + v.text;
+        } else {
+            got = QStringLiteral("%1 lines voiced").arg(to - from);
+        }
+        ++result.shown;
+        if (right) {
+            ++result.right;
+        } else if (result.misses.size() < 3) {
+            result.misses << got;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Share of generated subtitles each game profile voices exactly once, right.");
+    parser.addHelpOption();
+    parser.addOptions({
+        {"per-row", "Subtitles per profile and window size.", "n", "12"},
+        {"game", "Only this game (repeatable).", "title"},
+        {"size", "Only this window size, WxH.", "size"},
+        {"verbose", "Show up to three misses per row."},
+    });
+    parser.process(app);
+    const int perRow = std::max(1, parser.value("per-row").toInt());
+    const QStringList onlyGames = parser.values("game");
+    const QString onlySize = parser.value("size");
+
+    std::printf("%-26s %-10s %8s %7s\n", "profile", "size", "right", "share");
+    bool allGoals = true;
+    for (const glx::scan::GameEntry& entry : glx::scan::supportedGames()) {
+        const QString game = entry.identity.dispatchTitle;
+        if (!entry.profile || (!onlyGames.isEmpty() && !onlyGames.contains(game))) continue;
+        for (const QSize size : glx::framegen::supportedSizes(game)) {
+            const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            if (!onlySize.isEmpty() && sizeText != onlySize) continue;
+            const RowResult r = measure(game, size, perRow, static_cast<unsigned>(qHash(game) % 97u));
+            const double share = r.shown ? 100.0 * r.right / r.shown : 0.0;
+            const double goal = sizeText == QLatin1String("1920x1080") ? 95.0 : 85.0;
+            allGoals = allGoals && share >= goal;
+            std::printf("%-26s %-10s %4d/%-3d %6.1f%%%s\n", qPrintable(game), qPrintable(sizeText), r.right, r.shown,
+                        share, share >= goal ? "" : "  below goal");
+            if (parser.isSet("verbose"))
+                for (const QString& miss : r.misses) std::printf("    miss: %s\n", qPrintable(miss));
+            std::fflush(stdout);
+        }
+    }
+    std::printf("goals (95 %% at 1920x1080, 85 %% elsewhere): %s\n", allGoals ? "met" : "not met everywhere");
+    return 0;
+}
