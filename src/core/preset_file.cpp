@@ -38,7 +38,7 @@ PresetLoadResult loadPreset(GridModel& grid, const QString& path) {
 QStringList presetLines(const GridModel& grid) {
     QStringList lines;
     for (int r = 0; r < grid.rows(); ++r) {
-        QStringList cells = grid.rowCells(r);
+        QStringList cells = grid.rowCells(r).mid(0, kPresetFileColumns);
         for (QString& c : cells)
             for (QChar& ch : c)
                 if (ch == '^' || ch == '\r' || ch == '\n') ch = ' ';

@@ -26,7 +26,11 @@ struct PresetLoadResult {
 PresetLoadResult loadPreset(GridModel& grid, const QString& path);
 void fillPresetGrid(GridModel& grid, const QString& text);
 
-// Writes every row of `grid`, all its cells joined by "^". A cell's own "^"
+// Columns 0..13 of a preset grid are the file's fields; the main window's
+// copy has a further column that no file holds.
+inline constexpr int kPresetFileColumns = 14;
+
+// Writes every row of `grid`, its cells of columns 0..13 joined by "^". A cell's own "^"
 // or line breaks would split it into other cells on the next load; they are
 // written as blanks. Replaces the file atomically; on success `message` (if
 // given) receives kPresetSavedMessage for the UI to show.

@@ -43,6 +43,11 @@ QString decodeDataFile(const QByteArray& bytes) {
         if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
         return text;
     }
+    // Without a mark: a file saved by a Linux editor is UTF-8; an older
+    // Windows file is ANSI, and Russian ANSI text is never valid UTF-8.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
     return decodeCp1251(bytes);
 }
 

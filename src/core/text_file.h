@@ -7,7 +7,8 @@
 namespace glx::core {
 
 // How the program's "^"-separated data files are read: a byte-order mark
-// (UTF-8, UTF-16 LE/BE) selects the encoding; a file without one is in the
+// (UTF-8, UTF-16 LE/BE) selects the encoding; a file without one is read as
+// UTF-8 when it is valid UTF-8 (saved by a Linux editor), else in the
 // Windows ANSI code page of Russian systems (Windows-1251).
 QString decodeDataFile(const QByteArray& bytes);
 
