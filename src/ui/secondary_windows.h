@@ -1,0 +1,12 @@
+#pragma once
+
+class QWidget;
+
+namespace glx::ui {
+
+// Places the top-level window `w` centred on `main`: left = main left +
+// (main outer width - w outer width) div 2, top likewise with heights. A
+// window not shown yet is measured with the main window's frame margins.
+void centreOnMainWindow(QWidget& w, const QWidget& main);
+
+} // namespace glx::ui

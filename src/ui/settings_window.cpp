@@ -1,0 +1,167 @@
+// Behaviour of the program settings window.
+#include "ui/settings_window.h"
+
+#include "core/paths.h"
+#include "ui/key_codes.h"
+#include "ui/main_window.h"
+#include "ui/settings_window_priority.h"
+#include "voice/audio/audio_engine.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+namespace glx::ui {
+namespace {
+
+const QString kMs = QStringLiteral(" мс.");
+const QColor kIndicatorLime(0x00, 0xff, 0x00);
+
+} // namespace
+
+int snapScanPacing(int position) {
+    return ((position + 25) / 50) * 50;
+}
+
+TFSettingProgramm::TFSettingProgramm(TForm2& mainWindow)
+    : QWidget(&mainWindow, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_main(mainWindow) {
+    m_ui.setupUi(this);
+    m_ui.lbl_MaxSpeedProcess->setText(QString::number(m_ui.trck_MaxSpeedProcess->value()) + kMs);
+    paintIndicators(false, false, false);
+
+    // The theme in force when the window is made shows as checked; checking
+    // it here must not apply it again.
+    for (QRadioButton* rb : m_ui.themeButtons()) {
+        rb->blockSignals(true);
+        rb->setChecked(rb->text() == m_main.sys().Theme_name);
+        rb->blockSignals(false);
+        connect(rb, &QRadioButton::toggled, this, [this, rb](bool on) {
+            if (on) m_main.themeApplication(rb->text());
+        });
+    }
+    connect(m_ui.cb_AudioOut, &QComboBox::activated, this, [this](int index) { audioOutChange(index); });
+    connect(m_ui.Button9, &QPushButton::clicked, this, [this] { checkChannel(); });
+    connect(m_ui.btn1, &QPushButton::clicked, this, [this] { applyPriority(); });
+    connect(m_ui.cbb_key, &QComboBox::editTextChanged, this,
+            [this](const QString& text) { keyChange(text); });
+    connect(m_ui.trck_MaxSpeedProcess, &QSlider::valueChanged, this, [this](int p) { pacingChange(p); });
+    connect(m_ui.chk_SkorostSrabativaniya, &QCheckBox::toggled, this,
+            [this](bool on) { timingLogClick(on); });
+}
+
+void TFSettingProgramm::fillFromSettings() {
+    core::TSysRecord& sys = m_main.sys();
+    m_ui.cb_AudioOut->clear();
+    m_ui.cb_AudioOut->addItems(voice::audio::AudioEngine::outputDevices());
+    m_ui.cb_AudioOut->setCurrentIndex(sys.AudioOut_id < m_ui.cb_AudioOut->count() ? sys.AudioOut_id : -1);
+
+    // Showing the saved text is no choice: `Key` stays as saved.
+    m_ui.cbb_key->blockSignals(true);
+    m_ui.cbb_key->setEditText(sys.cbb_key);
+    m_ui.cbb_key->blockSignals(false);
+
+    m_ui.trck_MaxSpeedProcess->blockSignals(true);
+    m_ui.trck_MaxSpeedProcess->setValue(sys.MaxSpeedProcess);
+    m_ui.trck_MaxSpeedProcess->blockSignals(false);
+    m_ui.lbl_MaxSpeedProcess->setText(QString::number(sys.MaxSpeedProcess) + kMs);
+
+    m_ui.chk_SkorostSrabativaniya->setChecked(sys.chk_SkorostSrabativaniya == 1);
+}
+
+void TFSettingProgramm::checkTheme(const QString& name) {
+    for (QRadioButton* rb : m_ui.themeButtons()) {
+        if (rb->text() != name) continue;
+        if (rb->isChecked())
+            m_main.themeApplication(name); // checking again still applies it
+        else
+            rb->setChecked(true);
+        return;
+    }
+}
+
+void TFSettingProgramm::audioOutChange(int index) {
+    if (index < 0) return;
+    const QString text = m_ui.cb_AudioOut->itemText(index);
+    if (voice::audio::AudioEngine* engine = m_main.audioEngine()) {
+        engine->freeDevice();
+        engine->initialiseDevice(index);
+    }
+    m_main.sys().AudioOut_id = index;
+    m_main.sys().AudioOut_name = text;
+    m_main.ui().lbl_inf_audioout->setText(kSoundThrough + text);
+    m_main.ui().lbl_inf_audioout->adjustSize();
+}
+
+void TFSettingProgramm::checkChannel() {
+    voice::audio::AudioEngine* engine = m_main.audioEngine();
+    if (!engine) return;
+    engine->applySoundSettings(voice::SoundSettings::neutral());
+    const QString path = core::programPath(kAudioCheckSound);
+    try {
+        engine->playFile(path);
+    } catch (const voice::audio::FileOpenError& e) {
+        m_main.showMessageBox(MessageKind::Error, QString::fromUtf8(e.what()));
+    }
+}
+
+void TFSettingProgramm::applyPriority() {
+    const PriorityResult res = applyProcessPriority(m_ui.cbb_prioritet->currentIndex());
+    if (!res.ok) m_main.showMessageBox(MessageKind::Warning, res.message, windowTitle());
+}
+
+void TFSettingProgramm::keyChange(const QString& text) {
+    core::TSysRecord& sys = m_main.sys();
+    if (const HotkeyEntry* e = findHotkeyByText(text)) sys.Key = e->virtualKey;
+    sys.cbb_key = text;
+}
+
+void TFSettingProgramm::pacingChange(int position) {
+    const int snapped = snapScanPacing(position);
+    if (snapped != position) {
+        m_ui.trck_MaxSpeedProcess->blockSignals(true);
+        m_ui.trck_MaxSpeedProcess->setValue(snapped);
+        m_ui.trck_MaxSpeedProcess->blockSignals(false);
+    }
+    m_main.sys().MaxSpeedProcess = snapped;
+    m_ui.lbl_MaxSpeedProcess->setText(QString::number(snapped) + kMs);
+}
+
+void TFSettingProgramm::timingLogClick(bool checked) {
+    m_main.sys().chk_SkorostSrabativaniya = checked ? 1 : 0;
+}
+
+void TFSettingProgramm::paintIndicator(QFrame* panel, bool lit) {
+    // The panel's own style sheet, so that the visual style paints only its
+    // border; set again only when the colours change (the poll runs every
+    // 100 ms, and a theme change alters the button face).
+    const QPalette pal = palette();
+    const QString face = lit ? kIndicatorLime.name() : pal.color(QPalette::Button).name();
+    const QString text = lit ? QStringLiteral("#000000") : pal.color(QPalette::ButtonText).name();
+    const QString key = face + text;
+    if (panel->property("glxPaint").toString() == key) return;
+    panel->setProperty("glxPaint", key);
+    panel->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid #7a7a7a; }"
+                                        "QFrame#%1 > QLabel { color: %3; background: transparent; }")
+                             .arg(panel->objectName(), face, text));
+}
+
+void TFSettingProgramm::paintIndicators(bool ctrl, bool alt, bool key) {
+    paintIndicator(m_ui.pnl_1, ctrl);
+    paintIndicator(m_ui.pnl_2, alt);
+    paintIndicator(m_ui.pnl_3, key);
+}
+
+void TFSettingProgramm::closeEvent(QCloseEvent* event) {
+    m_main.setHotkeyEnabled(true);
+    event->accept();
+}
+
+} // namespace glx::ui
