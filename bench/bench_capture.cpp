@@ -70,9 +70,9 @@ PrivateXvfb& server() {
 
 glx::capture::X11Backend& backend(benchmark::State& state) {
     PrivateXvfb& server = ::server();
-    static glx::capture::X11Backend x11 = server.display().empty()
-                                              ? glx::capture::X11Backend{}
-                                              : glx::capture::openX11Backend(QString::fromStdString(server.display()));
+    static glx::capture::X11Backend x11 =
+        server.display().empty() ? glx::capture::X11Backend{}
+                                 : glx::capture::openX11Backend(QString::fromStdString(server.display()));
     if (!x11.screen) state.SkipWithError("no X server: Xvfb could not start");
     return x11;
 }
@@ -122,7 +122,8 @@ public:
             const std::string caption =
                 i == count / 2 ? "Red Dead Redemption 2" : "Окно " + std::to_string(i) + " - документ";
             XChangeProperty(m_display, w, name, utf8, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(caption.data()), static_cast<int>(caption.size()));
+                            reinterpret_cast<const unsigned char*>(caption.data()),
+                            static_cast<int>(caption.size()));
             XStoreName(m_display, w, caption.c_str());
             XChangeProperty(m_display, w, pidAtom, XA_CARDINAL, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&pid), 1);
@@ -168,7 +169,7 @@ void BM_TitleAndProcessSearch200Windows(benchmark::State& state) {
     glx::capture::GameWindowGeometry geometry;
     for (auto _ : state) {
         benchmark::DoNotOptimize(glx::capture::titleAndProcessSearch(*x11.windows, {"Red Dead Redemption 2"},
-                                                                      {"RDR2.exe"}, geometry, host));
+                                                                     {"RDR2.exe"}, geometry, host));
     }
 }
 
@@ -179,11 +180,11 @@ void BM_CaptureAfterResize(benchmark::State& state) {
     auto& x11 = backend(state);
     if (!x11.screen) return;
     const std::string xrandr = "DISPLAY=" + server().display() + " xrandr ";
-    const bool modes =
-        std::system((xrandr + "--newmode 1920x1080 173.00 1920 2048 2248 2576 1080 1083 1088 1120"
-                              " >/dev/null 2>&1; " +
-                     xrandr + "--addmode screen 1920x1080 >/dev/null 2>&1")
-                        .c_str()) == 0;
+    const bool modes = std::system((xrandr +
+                                    "--newmode 1920x1080 173.00 1920 2048 2248 2576 1080 1083 1088 1120"
+                                    " >/dev/null 2>&1; " +
+                                    xrandr + "--addmode screen 1920x1080 >/dev/null 2>&1")
+                                       .c_str()) == 0;
     if (!modes) {
         state.SkipWithError("xrandr cannot add a mode");
         return;
@@ -208,9 +209,19 @@ void BM_CaptureAfterResize(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_TitleSearch200Windows)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_TitleAndProcessSearch200Windows)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CaptureAfterResize)->Unit(benchmark::kMicrosecond)->Iterations(40)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TitleSearch200Windows)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TitleAndProcessSearch200Windows)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CaptureAfterResize)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(40)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_CaptureStrip1920x250)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CaptureStripNewImage)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PixelProbe)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);

@@ -77,7 +77,8 @@ QString processFileName(qint64 pid) {
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!cmdline.open(QIODevice::ReadOnly)) return fileName;
     QByteArray bytes = cmdline.readAll();
-    while (bytes.endsWith('\0')) bytes.chop(1);
+    while (bytes.endsWith('\0'))
+        bytes.chop(1);
     const QString windowsName = windowsExecutableName(bytes.split('\0'));
     return windowsName.isEmpty() ? fileName : windowsName;
 }

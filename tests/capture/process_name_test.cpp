@@ -26,7 +26,8 @@ TEST(ProcessName, WindowsProgramFromWineCommandLines) {
         {{"Z:\\home\\anna\\Games\\Red Dead Redemption 2\\RDR2.exe"}, "RDR2.exe"},
         {{"C:\\Program Files\\Rockstar Games\\Grand Theft Auto V\\GTA5.exe", "-windowed"}, "GTA5.exe"},
         // The whole Windows command line in argv[0], spaces in folder names.
-        {{"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Fallout 4\\Fallout4.exe -skipintro"}, "Fallout4.exe"},
+        {{"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Fallout 4\\Fallout4.exe -skipintro"},
+         "Fallout4.exe"},
         {{"\"C:\\Games\\ELEX\\ELEX.EXE\" -dx11"}, "ELEX.EXE"},
         // Started through the loader, before Wine rewrote the arguments.
         {{"/usr/bin/wine64", "C:\\Games\\Witcher3\\witcher3.exe"}, "witcher3.exe"},
@@ -43,7 +44,8 @@ TEST(ProcessName, WindowsProgramFromWineCommandLines) {
         {{}, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(windowsExecutableName(c.argv), QString::fromUtf8(c.expected)) << c.argv.join(' ').toStdString();
+        EXPECT_EQ(windowsExecutableName(c.argv), QString::fromUtf8(c.expected))
+            << c.argv.join(' ').toStdString();
     }
 }
 

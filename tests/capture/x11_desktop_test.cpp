@@ -43,8 +43,8 @@ FakeGame::Options game(const QString& title, int x, int y, int w, int h, const Q
     if (!process.waitForStarted(5000)) return ::testing::AssertionFailure() << "xrandr is not installed";
     process.waitForFinished(10000);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        return ::testing::AssertionFailure() << "xrandr " << args.join(' ').toStdString() << ": "
-                                             << process.readAll().toStdString();
+        return ::testing::AssertionFailure()
+               << "xrandr " << args.join(' ').toStdString() << ": " << process.readAll().toStdString();
     }
     return ::testing::AssertionSuccess();
 }
@@ -151,8 +151,8 @@ TEST_F(Desktop, ScreenResizedWhileScanningIsFollowed) {
     cv::Mat strip;
     screen().captureInto(strip, 0, 830, 1920, 250);
     EXPECT_EQ(screen().screenSize(), (ScreenSize{3840, 1080, 0, 0}));
-    ASSERT_TRUE(xrandr({"--newmode", "1600x900", "118.25", "1600", "1696", "1856", "2112", "900", "903", "908",
-                        "934"}));
+    ASSERT_TRUE(xrandr(
+        {"--newmode", "1600x900", "118.25", "1600", "1696", "1856", "2112", "900", "903", "908", "934"}));
     ASSERT_TRUE(xrandr({"--addmode", "screen", "1600x900"}));
     ASSERT_TRUE(xrandr({"--output", "screen", "--mode", "1600x900", "--fb", "1600x900"}));
 
@@ -208,7 +208,8 @@ TEST_F(Desktop, CaptureFromTheWindowUnderTheArea) {
     const cv::Mat nothing = screen().capture(1500, 700, 300, 100);
     EXPECT_EQ(cv::countNonZero(nothing.reshape(1)), 0);
     ASSERT_EQ(m_log.size(), 1);
-    EXPECT_TRUE(m_log.front().startsWith("Не удалось прочитать точку экрана 2000, 800")) << m_log.front().toStdString();
+    EXPECT_TRUE(m_log.front().startsWith("Не удалось прочитать точку экрана 2000, 800"))
+        << m_log.front().toStdString();
     EXPECT_TRUE(m_log.front().contains("gamescope"));
 
     EXPECT_EQ(screen().pixel(150, 150), (Rgb{10, 20, 30}));
@@ -220,13 +221,16 @@ TEST_F(Desktop, CaptureFromTheWindowUnderTheArea) {
 TEST_F(Desktop, BlackPictureOverAVisibleWindowIsSaidOnce) {
     screen().setBlackHintAfter(3);
     // Black over the bare desktop is no sign of anything.
-    for (int i = 0; i < 5; ++i) screen().capture(2000, 500, 400, 100);
+    for (int i = 0; i < 5; ++i)
+        screen().capture(2000, 500, 400, 100);
     EXPECT_TRUE(m_log.isEmpty());
 
     auto fake = start(game("Black", 1000, 0, 1280, 720, "0,0,0"));
-    for (int i = 0; i < 2; ++i) screen().capture(1100, 500, 400, 100);
+    for (int i = 0; i < 2; ++i)
+        screen().capture(1100, 500, 400, 100);
     EXPECT_TRUE(m_log.isEmpty()) << "said before the picture stayed black";
-    for (int i = 0; i < 20; ++i) screen().capture(1100, 500, 400, 100);
+    for (int i = 0; i < 20; ++i)
+        screen().capture(1100, 500, 400, 100);
     ASSERT_EQ(m_log.size(), 1);
     EXPECT_TRUE(m_log.front().contains("XWayland")) << m_log.front().toStdString();
     EXPECT_TRUE(m_log.front().contains("gamescope"));

@@ -64,10 +64,12 @@ QStringList corpus() {
 
 QStringList shippedTitles() {
     core::GridModel grid(core::gridGamesColumns());
-    const core::GamesLoadResult loaded = core::loadGamesTable(grid, core::gamesTablePath(), QStringLiteral("RUS"));
+    const core::GamesLoadResult loaded =
+        core::loadGamesTable(grid, core::gamesTablePath(), QStringLiteral("RUS"));
     QStringList titles;
     if (!loaded.ok) return titles;
-    for (int r = 0; r < grid.rows(); ++r) titles << grid.cell(r, "GG_Game");
+    for (int r = 0; r < grid.rows(); ++r)
+        titles << grid.cell(r, "GG_Game");
     return titles;
 }
 
@@ -89,7 +91,8 @@ struct OfflineHost {
     QString error;
     bool opened = false;
 
-    explicit OfflineHost(const QString& game) : host(screen, windows, HostOptions{game, false, {}, 0.0, false, {}, {}}) {
+    explicit OfflineHost(const QString& game)
+        : host(screen, windows, HostOptions{game, false, {}, 0.0, false, {}, {}}) {
         opened = host.open(&error);
     }
 };
@@ -111,7 +114,8 @@ TEST(ShippedDictionaries, TableEntriesAreShippedAndFireAsShown) {
         ASSERT_TRUE(offline.opened) << offline.error.toStdString();
         QStringList sentences;
         QString error;
-        ASSERT_TRUE(speakTextSentences(offline.host, QString(), f.before, sentences, &error)) << error.toStdString();
+        ASSERT_TRUE(speakTextSentences(offline.host, QString(), f.before, sentences, &error))
+            << error.toStdString();
         EXPECT_EQ(sentences, voice::splitSentences(f.after));
     }
 }
@@ -122,7 +126,8 @@ TEST(ShippedDictionaries, TableEntriesAreShippedAndFireAsShown) {
 TEST(ShippedDictionaries, EveryEntryCanMatchAndChangesTheSpeech) {
     glx::test::ProgramFolder folder;
     QStringList files{core::commonDictionaryPath()};
-    for (const QString& title : shippedTitles()) files << core::gameDictionaryPath(title);
+    for (const QString& title : shippedTitles())
+        files << core::gameDictionaryPath(title);
     ASSERT_EQ(files.size(), 16);
     for (const QString& path : files) {
         QStringList entries;

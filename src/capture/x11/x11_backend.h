@@ -54,10 +54,10 @@ private:
 
     std::shared_ptr<X11Connection> m_connection;
     QString m_lastError;
-    bool m_failing = false;         // a failure was reported and nothing worked since
-    int m_shmFailures = 0;          // shared-memory copies failed in a row
+    bool m_failing = false; // a failure was reported and nothing worked since
+    int m_shmFailures = 0;  // shared-memory copies failed in a row
     long long m_grabs = 0;
-    long long m_shmRetryAt = 0;     // grab count at which shared memory is tried again
+    long long m_shmRetryAt = 0; // grab count at which shared memory is tried again
     bool m_shmLostReported = false;
     int m_blackStreak = 0;
     int m_blackHintAfter = 50;

@@ -58,13 +58,15 @@ X11Connection::X11Connection(Display* display)
     if (m_shmAvailable && !ensureSegment(64 * 1024)) m_shmAvailable = false;
 
     int errorBase = 0;
-    if (XRRQueryExtension(m_display, &m_randrEventBase, &errorBase) && XRRQueryVersion(m_display, &major, &minor)) {
+    if (XRRQueryExtension(m_display, &m_randrEventBase, &errorBase) &&
+        XRRQueryVersion(m_display, &major, &minor)) {
         m_randr = major > 1 || (major == 1 && minor >= 2);
         m_randrMinor = major > 1 ? 99 : minor;
     }
     // Layout changes come as events; the screen reads them without a round trip.
     if (m_randr) {
-        XRRSelectInput(m_display, m_root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+        XRRSelectInput(m_display, m_root,
+                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     }
     XSelectInput(m_display, m_root, StructureNotifyMask);
     readLayout();
@@ -223,9 +225,9 @@ XImage* X11Connection::shmImage(int width, int height) {
     // Growing replaces the segment, which the cached headers point into.
     if (bytes > m_shmBytes && !ensureSegment(std::max<std::size_t>(bytes * 5 / 4, 64 * 1024))) return nullptr;
     if (slot) XDestroyImage(slot);
-    slot = XShmCreateImage(m_display, DefaultVisual(m_display, screen), DefaultDepth(m_display, screen),
-                           ZPixmap, m_shm.shmaddr, &m_shm, static_cast<unsigned>(width),
-                           static_cast<unsigned>(height));
+    slot =
+        XShmCreateImage(m_display, DefaultVisual(m_display, screen), DefaultDepth(m_display, screen), ZPixmap,
+                        m_shm.shmaddr, &m_shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
     return slot;
 }
 

@@ -90,7 +90,7 @@ private:
     bool m_layoutStale = true;
     int m_rootWidth = 0;
     int m_rootHeight = 0;
-    int m_eventRootWidth = 0;  // root size announced by the last layout event
+    int m_eventRootWidth = 0; // root size announced by the last layout event
     int m_eventRootHeight = 0;
     X11Rect m_primary;
 };

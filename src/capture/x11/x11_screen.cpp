@@ -167,8 +167,9 @@ Rgb X11Screen::pixel(int x, int y) {
         }
     }
     if (!ok) {
-        captureFailed(QStringLiteral("Не удалось прочитать точку экрана %1, %2: %3.").arg(x).arg(y).arg(error) +
-                      kFailureHint);
+        captureFailed(
+            QStringLiteral("Не удалось прочитать точку экрана %1, %2: %3.").arg(x).arg(y).arg(error) +
+            kFailureHint);
         return {};
     }
     captureWorked();
@@ -266,8 +267,9 @@ bool X11Screen::grabFromWindow(cv::Mat& target, int x, int y, QString* error) {
     if (visible.area() <= 0) return !trap.failed();
     // Plain requests: the window's depth need not be the one the shared
     // segment's image was made for.
-    XImage* image = XGetImage(dpy, top, visible.x - windowX, visible.y - windowY, static_cast<unsigned>(visible.width),
-                              static_cast<unsigned>(visible.height), AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(dpy, top, visible.x - windowX, visible.y - windowY, static_cast<unsigned>(visible.width),
+                  static_cast<unsigned>(visible.height), AllPlanes, ZPixmap);
     if (!image || trap.failed()) {
         if (image) XDestroyImage(image);
         if (error) {
@@ -307,8 +309,8 @@ void X11Screen::watchForBlack(const cv::Mat& image, int x, int y) {
     int rootX = 0;
     int rootY = 0;
     Window child = None;
-    XTranslateCoordinates(dpy, m_connection->root(), m_connection->root(), x + image.cols / 2, y + image.rows / 2,
-                          &rootX, &rootY, &child);
+    XTranslateCoordinates(dpy, m_connection->root(), m_connection->root(), x + image.cols / 2,
+                          y + image.rows / 2, &rootX, &rootY, &child);
     if (child == None) {
         m_blackStreak = 0;
         return;

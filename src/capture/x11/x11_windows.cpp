@@ -17,8 +17,7 @@ constexpr int kFrameDepth = 5;
 // Property reads ask for at most this many 32-bit units.
 constexpr std::uint32_t kPropertyLongs = 1U << 16;
 
-template <typename T>
-struct Freed {
+template <typename T> struct Freed {
     T* reply = nullptr;
     ~Freed() { std::free(reply); }
     T* operator->() const { return reply; }
@@ -27,8 +26,7 @@ struct Freed {
 
 // Reads a reply and drops its error: a window destroyed meanwhile answers
 // with an error, which only means "left out".
-template <typename T, typename Cookie, typename Fn>
-Freed<T> take(xcb_connection_t* c, Fn fn, Cookie cookie) {
+template <typename T, typename Cookie, typename Fn> Freed<T> take(xcb_connection_t* c, Fn fn, Cookie cookie) {
     xcb_generic_error_t* error = nullptr;
     Freed<T> result{fn(c, cookie, &error)};
     std::free(error);
@@ -129,7 +127,7 @@ std::vector<std::uint32_t> X11WindowLister::stackingOrder() {
     // A window manager that died leaves its property behind; its window is gone then.
     if (!check.empty() && !stacking.empty()) {
         auto alive = take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply,
-                                                              xcb_get_window_attributes(c, check.front()));
+                                                             xcb_get_window_attributes(c, check.front()));
         if (alive) return {stacking.rbegin(), stacking.rend()};
     }
     if (!tree) return {};
@@ -145,7 +143,8 @@ std::vector<std::uint32_t> X11WindowLister::stackingOrder() {
     std::vector<std::uint32_t> clients(tops.size(), XCB_NONE);
     // (index of the root child, window) pairs still to test.
     std::vector<std::pair<size_t, std::uint32_t>> level;
-    for (size_t i = 0; i < tops.size(); ++i) level.emplace_back(i, tops[i]);
+    for (size_t i = 0; i < tops.size(); ++i)
+        level.emplace_back(i, tops[i]);
     for (int depth = 0; depth < kFrameDepth && !level.empty(); ++depth) {
         std::vector<xcb_get_property_cookie_t> states;
         states.reserve(level.size());
@@ -165,13 +164,15 @@ std::vector<std::uint32_t> X11WindowLister::stackingOrder() {
         }
         std::vector<xcb_query_tree_cookie_t> trees;
         trees.reserve(open.size());
-        for (const auto& [top, window] : open) trees.push_back(xcb_query_tree(c, window));
+        for (const auto& [top, window] : open)
+            trees.push_back(xcb_query_tree(c, window));
         std::vector<std::pair<size_t, std::uint32_t>> next;
         for (size_t k = 0; k < open.size(); ++k) {
             auto sub = take<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, trees[k]);
             if (!sub || clients[open[k].first] != XCB_NONE) continue;
             const auto* kids = xcb_query_tree_children(sub.reply);
-            for (int j = xcb_query_tree_children_length(sub.reply); j-- > 0;) next.emplace_back(open[k].first, kids[j]);
+            for (int j = xcb_query_tree_children_length(sub.reply); j-- > 0;)
+                next.emplace_back(open[k].first, kids[j]);
         }
         level = std::move(next);
     }
@@ -212,7 +213,7 @@ std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint
     }
 
     struct Pending {
-        size_t index = 0;        // into result
+        size_t index = 0; // into result
         std::uint32_t window = 0;
         bool needsName = false;
         bool needsNetState = false;
@@ -225,7 +226,8 @@ std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint
     std::unordered_map<std::uint32_t, QString> names; // pid -> executable, for this listing
     for (size_t i = 0; i < windows.size(); ++i) {
         const Cookies& k = cookies[i];
-        auto attributes = take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, k.attributes);
+        auto attributes =
+            take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, k.attributes);
         auto geometry = take<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, k.geometry);
         auto origin = take<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates_reply, k.origin);
         const auto netName = takeProperty(c, k.netName);
@@ -256,7 +258,8 @@ std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint
         const auto pids = longs(pid);
         if (!pids.empty() && pids.front() != 0) {
             auto known = names.find(pids.front());
-            if (known == names.end()) known = names.emplace(pids.front(), processFileName(pids.front())).first;
+            if (known == names.end())
+                known = names.emplace(pids.front(), processFileName(pids.front())).first;
             info.fileName = known->second;
         }
         Pending more;
@@ -281,7 +284,8 @@ std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint
     }
     for (const Pending& more : pending) {
         WindowInfo& info = result[more.index];
-        if (more.needsName) info.caption = legacyCaption(m_connection->display(), a.compoundText, takeProperty(c, more.name));
+        if (more.needsName)
+            info.caption = legacyCaption(m_connection->display(), a.compoundText, takeProperty(c, more.name));
         if (more.needsNetState) {
             const auto net = longs(takeProperty(c, more.netState));
             if (std::find(net.begin(), net.end(), a.netWmStateHidden) != net.end()) {
