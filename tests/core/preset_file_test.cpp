@@ -4,6 +4,8 @@
 
 #include "support/program_folder.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -204,4 +206,6 @@ TEST(PresetFile, KilledMidSaveLeavesOldOrNewFileWhole) {
         EXPECT_EQ(back.rows(), 4000);
     }
     EXPECT_EQ(saw[0] + saw[1], 12);
+    // The unfinished copies leave nothing behind in the presets folder.
+    EXPECT_EQ(QDir(folder.file("presets")).entryList(QDir::Files | QDir::Hidden), QStringList{"RUS_Game.csv"});
 }
