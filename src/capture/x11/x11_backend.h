@@ -51,6 +51,7 @@ private:
     void captureFailed(const QString& error);
     void captureWorked();
     void watchForBlack(const cv::Mat& image, int x, int y);
+    void noticeWindowSource();
 
     std::shared_ptr<X11Connection> m_connection;
     QString m_lastError;
@@ -63,6 +64,7 @@ private:
     int m_blackHintAfter = 50;
     bool m_blackHintGiven = false;
     bool m_fromWindows = false;
+    bool m_windowNoticeDue = false;
 };
 
 // Top-level windows of an X server in stacking order: the window manager's

@@ -84,7 +84,25 @@ bool allBlack(const cv::Mat& image) {
 
 } // namespace
 
-X11Screen::X11Screen(std::shared_ptr<X11Connection> connection) : m_connection(std::move(connection)) {}
+X11Screen::X11Screen(std::shared_ptr<X11Connection> connection) : m_connection(std::move(connection)) {
+    // A rootless XWayland server refuses every copy from the root: find out
+    // now, so the first captures go to the windows straight away.
+    Display* dpy = m_connection->display();
+    X11ErrorTrap trap(dpy, X11ErrorTrap::Mode::ReplyOnly);
+    XImage* probe = XGetImage(dpy, m_connection->root(), 0, 0, 1, 1, AllPlanes, ZPixmap);
+    const bool readable = probe && !trap.failed();
+    if (probe) XDestroyImage(probe);
+    if (!readable) {
+        m_fromWindows = true;
+        m_windowNoticeDue = true; // said with the first capture, once the log is wired
+    }
+}
+
+void X11Screen::noticeWindowSource() {
+    if (!m_windowNoticeDue) return;
+    m_windowNoticeDue = false;
+    report(kWindowSourceLine);
+}
 
 X11Screen::~X11Screen() = default;
 
@@ -112,6 +130,7 @@ void X11Screen::captureInto(cv::Mat& target, int x, int y, int width, int height
     }
     target.create(height, width, CV_8UC3);
     m_connection->followLayoutChanges();
+    noticeWindowSource();
     QString error;
     bool ok = false;
     if (!m_fromWindows) {
@@ -150,6 +169,7 @@ void X11Screen::captureInto(cv::Mat& target, int x, int y, int width, int height
 Rgb X11Screen::pixel(int x, int y) {
     m_lastError.clear();
     m_connection->followLayoutChanges();
+    noticeWindowSource();
     const X11Rect root = m_connection->rootRect();
     if (x < 0 || y < 0 || x >= root.width || y >= root.height) return {};
     std::uint8_t bytes[3] = {0, 0, 0};
