@@ -21,7 +21,7 @@ constexpr QSize kClient(474, 371);
 TFormFAQ::TFormFAQ(TForm2& mainWindow)
     : QWidget(&mainWindow, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                               Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+                               Qt::WindowCloseButtonHint),
       m_main(mainWindow), m_chrm1(new QWebEngineView(this)) {
     setObjectName(QStringLiteral("FormFAQ"));
     setWindowTitle(QStringLiteral("Часто задаваемые вопросы"));

@@ -42,7 +42,10 @@ TfFX* TForm2::fxEditor() {
 }
 
 TFSettingProgramm* TForm2::settingsWindow() {
-    if (!m_settingsWindow) m_settingsWindow = new TFSettingProgramm(*this);
+    if (!m_settingsWindow) {
+        m_settingsWindow = new TFSettingProgramm(*this);
+        centreOnMainWindow(*m_settingsWindow, *this); // where it first appears, whichever way it is opened
+    }
     return m_settingsWindow;
 }
 
