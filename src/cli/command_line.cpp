@@ -120,10 +120,13 @@ constexpr OptionSpec kRecognizeOptions[] = {{"game", Arity::One},
                                             {"screen", Arity::One},
                                             {"window", Arity::One},
                                             {"debug-images", Arity::Flag},
+                                            {"gamepad", Arity::Flag},
+                                            {"two-players", Arity::Flag},
                                             {"help", Arity::Flag}};
 constexpr OptionSpec kReplayOptions[] = {{"game", Arity::One},        {"frames", Arity::Many},
                                          {"interval-ms", Arity::One}, {"window", Arity::One},
                                          {"wav-dir", Arity::One},     {"debug-images", Arity::Flag},
+                                         {"gamepad", Arity::Flag},    {"two-players", Arity::Flag},
                                          {"help", Arity::Flag}};
 constexpr OptionSpec kSpeakTextOptions[] = {{"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
 constexpr OptionSpec kVoiceOptions[] = {{"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
@@ -160,6 +163,8 @@ QString usageText() {
         "      sentence, before the command ends.\n"
         "      --debug-images writes the profile's debug images (the prepared image of\n"
         "      every voiced line) into the program folder's log folder.\n"
+        "      --gamepad and --two-players (recognize and replay) play the Divinity\n"
+        "      games as with the main window's gamepad and two-player check boxes.\n"
         "  profiles\n"
         "      The games that have a scan profile, one a line: the title, a tab and\n"
         "      the window sizes its layout covers (\"W1..W2xH1..H2\" for a range;\n"
@@ -225,6 +230,8 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
         o.game = parsed.value(QStringLiteral("game"));
         o.screenImage = parsed.value(QStringLiteral("screen"));
         o.debugImages = parsed.has(QStringLiteral("debug-images"));
+        o.gamepad = parsed.has(QStringLiteral("gamepad"));
+        o.twoPlayers = parsed.has(QStringLiteral("two-players"));
         return runRecognize(o, io);
     }
     if (command == QStringLiteral("replay")) {
@@ -235,6 +242,8 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
         o.game = parsed.value(QStringLiteral("game"));
         o.frames = parsed.options.value(QStringLiteral("frames"));
         o.debugImages = parsed.has(QStringLiteral("debug-images"));
+        o.gamepad = parsed.has(QStringLiteral("gamepad"));
+        o.twoPlayers = parsed.has(QStringLiteral("two-players"));
         if (parsed.has(QStringLiteral("interval-ms"))) {
             bool ok = false;
             o.intervalMs = parsed.value(QStringLiteral("interval-ms")).toInt(&ok);

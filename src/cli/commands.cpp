@@ -103,6 +103,8 @@ int runRecognize(const RecognizeOptions& options, const CliStreams& io) {
     HostOptions hostOptions;
     hostOptions.game = options.game;
     hostOptions.saveDebugImages = options.debugImages;
+    hostOptions.gamepad = options.gamepad;
+    hostOptions.twoPlayers = options.twoPlayers;
     hostOptions.errorLine = [&io](const QString& text) { io.err(QStringLiteral("murmurix-cli: ") + text); };
     HeadlessHost host(*screen, windows, hostOptions);
     if (!host.open(&error)) {
@@ -135,6 +137,8 @@ int runReplay(const ReplayOptions& options, const CliStreams& io) {
     HostOptions hostOptions;
     hostOptions.game = options.game;
     hostOptions.saveDebugImages = options.debugImages;
+    hostOptions.gamepad = options.gamepad;
+    hostOptions.twoPlayers = options.twoPlayers;
     hostOptions.logLine = [&io](const QString& entry) { writeLogEntry(io, entry); };
     hostOptions.errorLine = [&io](const QString& text) { io.err(QStringLiteral("murmurix-cli: ") + text); };
     if (!options.wavDir.isEmpty()) {
@@ -189,6 +193,8 @@ QStringList profileListing() {
         QStringList sizes;
         if (game.profile->computedLayout) sizes << QStringLiteral("any");
         for (const scan::LayoutRow& row : game.profile->layout) sizes << sizeOf(row);
+        // No table at all: the profile places its area itself (aspect class, detected scale).
+        if (sizes.isEmpty()) sizes << QStringLiteral("any");
         lines << game.identity.dispatchTitle + u'\t' + sizes.join(QStringLiteral(", "));
     }
     return lines;

@@ -31,6 +31,8 @@ struct RecognizeOptions {
     QString screenImage;
     std::optional<WindowRect> window; // the whole image when not given
     bool debugImages = false;
+    bool gamepad = false;    // the Divinity games played with a gamepad
+    bool twoPlayers = false; // "Divinity - Original Sin" by two players (with gamepad)
 };
 
 struct ReplayOptions {
@@ -44,6 +46,8 @@ struct ReplayOptions {
     std::optional<WindowRect> window; // the whole first frame when not given
     QString wavDir; // empty: no speech
     bool debugImages = false;
+    bool gamepad = false;
+    bool twoPlayers = false;
     std::chrono::milliseconds drainTimeout{120000};
 };
 

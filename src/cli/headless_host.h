@@ -47,6 +47,10 @@ struct HostOptions {
     std::function<void(const QString&)> logLine;
     // Message boxes and warnings (standard error in the CLI).
     std::function<void(const QString&)> errorLine;
+    // The main window's Divinity check boxes: the game is played with a
+    // gamepad ("Вкл. режим игры с геймпада"), by two players ("2 игрока в DOS1").
+    bool gamepad = false;
+    bool twoPlayers = false;
 };
 
 // One line the scan loop handed to the voice assignment.
@@ -142,6 +146,8 @@ public:
     void setGamesGridEnabled(bool enabled) override { m_gridEnabled = enabled; }
     void showPreview(const cv::Mat&) override { ++m_previews; }
     bool saveDebugImages() override { return m_options.saveDebugImages; }
+    bool gamepadMode() override { return m_options.gamepad; }
+    bool twoPlayersMode() override { return m_options.gamepad && m_options.twoPlayers; }
     void showWarning(const QString& caption, const QString& text) override;
     void showFileError(const QString& text) override;
     void stopAndClear() override { m_pipeline.stopAndClear(); }

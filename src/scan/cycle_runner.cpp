@@ -19,11 +19,11 @@ QString replaceSemicolons(const QString& text) {
     return core::textReplace(text, QStringLiteral(";"), QStringLiteral(":"), true, false);
 }
 
-// The text from the first "<" through the first ">" after it goes.
-QString removeAngleBracketed(const QString& text) {
-    const qsizetype open = text.indexOf(u'<');
+// The text from the first `openSign` through the first `closeSign` after it goes.
+QString removeBracketed(const QString& text, char16_t openSign, char16_t closeSign) {
+    const qsizetype open = text.indexOf(openSign);
     if (open < 0) return text;
-    const qsizetype close = text.indexOf(u'>', open + 1);
+    const qsizetype close = text.indexOf(closeSign, open + 1);
     if (close < 0) return text;
     return text.left(open) + text.mid(close + 1);
 }
@@ -65,12 +65,14 @@ void voiceCandidate(ScanContext& ctx, const Profile& profile, RunState& run, con
                     const Candidate& c, const cv::Mat& capture, const cv::Mat& prepared) {
     ScanHost& host = ctx.host;
     QString lineText = c.lineText;
-    const bool longEnough = !c.lengthTest || lineText.size() > 2;
+    const bool longEnough = !c.lengthTest || lineText.size() > profile.lineLongerThan;
+    bool voiced = false;
     if (longEnough && text::differenceMeasure(run.previousText, lineText) > 20) {
         if (run.ringMatches(lineText) > 0) {
             host.log(repeatBlock(run.voicedCounter, ctx.state.recognitionTimeSec, c.parsedText));
         } else {
             ++run.voicedCounter;
+            voiced = true;
             writeDebugFiles(host, profile, DebugWhen::VoicedLine, run.voicedCounter, capture, prepared);
             run.ringStore(lineText);
             ctx.state.recognitionTimeSec = (host.nowMs() - cycle.startMs) / 1000.0;
@@ -84,16 +86,22 @@ void voiceCandidate(ScanContext& ctx, const Profile& profile, RunState& run, con
                 variant += QStringLiteral("РазныеТекты=%1%\r\n").arg(text::differenceMeasure(run.previousText, shown));
             if (profile.logVariant == LogVariant::WindowAndScreen)
                 variant += QStringLiteral("Разрешение=%1x%2 (%3)\r\n").arg(g.W).arg(g.H).arg(cycle.sizes.screen);
+            else if (profile.logVariant == LogVariant::ShortScreenLabel)
+                variant += QStringLiteral("Разр. экрана=") + cycle.label + QStringLiteral("\r\n");
             else
                 variant += QStringLiteral("Разрешение экрана=") + cycle.label + QStringLiteral("\r\n");
+            if (profile.logVariant == LogVariant::ScreenLabelLanguageText) {
+                variant += QStringLiteral("Нейросеть=") + ctx.sys.GameLangText + QStringLiteral("\r\n-----\r\n") +
+                           c.parsedText + QStringLiteral("\r\n-----\r\n");
+            }
             host.log(newLineBlock(run.voicedCounter, ctx.state.speakerName, voice.npcType, voice.voiceIndex,
                                   ctx.gridVoice.cell(voice.voiceIndex, 2), cycle.ocr.confidenceText, variant,
-                                  ctx.state.recognitionTimeSec));
+                                  ctx.state.recognitionTimeSec, cycle.leadLines));
             if (profile.musicLine && !ctx.gridVoice.cell(voice.voiceIndex, 3).contains(QStringLiteral("Yandex")))
                 host.log(QStringLiteral("♫ ") + shown);
         }
     }
-    run.previousText = c.shownText.value_or(lineText);
+    if (voiced || !profile.previousOnlyWhenVoiced) run.previousText = c.shownText.value_or(lineText);
 }
 
 } // namespace
@@ -138,15 +146,17 @@ QString profileLabel(const Profile& profile, const ScanContext& ctx, const SizeT
     return sizes.screen;
 }
 
-QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile, const recognition::OcrResult& ocr) {
+QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile, const recognition::OcrResult& ocr,
+                                        std::optional<ParseMode> parseMode) {
+    const ParseMode mode = parseMode.value_or(profile.parseMode);
     QVector<Candidate> out;
     QStringList lines = ocr.lines;
     text::ParseResult esoParse;
-    if (profile.parseMode == ParseMode::ElderScrollsOnline) {
+    if (mode == ParseMode::ElderScrollsOnline) {
         esoParse = text::parseElderScrollsOnline(lines);
         ctx.state.speakerName = esoParse.speaker;
         lines = esoParse.lines;
-    } else if (profile.parseMode == ParseMode::HogwartsPairs) {
+    } else if (mode == ParseMode::HogwartsPairs) {
         lines = text::splitLines(text::removeBrackets(text::hogwartsCleanup(recognisedText(lines))));
     }
 
@@ -157,7 +167,7 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
         lines = text::splitLines(text);
     }
 
-    switch (profile.parseMode) {
+    switch (mode) {
     case ParseMode::Pairs: {
         const text::ParseResult parsed =
             text::parseDialogue(lines, static_cast<int>(ParseMode::Pairs), ctx.state.speakerName);
@@ -178,19 +188,20 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
 
     // The common line steps: one line per cycle.
     QString working;
-    if (profile.parseMode == ParseMode::ElderScrollsOnline) {
+    if (mode == ParseMode::ElderScrollsOnline) {
         working = esoParse.text;
-    } else if (profile.parseMode == ParseMode::Whole) {
+    } else if (mode == ParseMode::Whole) {
         working = text::wholeText(lines);
     } else {
         const text::ParseResult parsed =
-            text::parseDialogue(lines, static_cast<int>(profile.parseMode), ctx.state.speakerName);
+            text::parseDialogue(lines, static_cast<int>(mode), ctx.state.speakerName);
         ctx.state.speakerName = applySpeakerRule(profile.speaker, parsed.speaker);
         working = parsed.text;
     }
     if (profile.speaker == SpeakerRule::Nobody) ctx.state.speakerName = kNoSpeaker;
     QString line = working.toLower();
-    if (profile.removeAngleBrackets) line = removeAngleBracketed(line);
+    if (profile.removeAngleBrackets) line = removeBracketed(line, u'<', u'>');
+    if (profile.removeSquareBrackets) line = removeBracketed(line, u'[', u']');
     // Trimmed: the parse leaves a blank after the last word.
     out.append(Candidate{ctx.state.speakerName, working, text::ocrCleanup(line).trimmed(), true, std::nullopt});
     return out;
@@ -221,7 +232,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
 
         cv::Mat capture;
         cv::Mat prepared;
-        const bool goOn = !profile.beforeCapture || profile.beforeCapture(ctx, run);
+        const bool goOn = !profile.beforeCapture || profile.beforeCapture(ctx, run, cycle);
         if (goOn) {
             const SubtitleRect r = ctx.state.rect;
             for (size_t i = 0; i < frames.size(); ++i) {
@@ -264,7 +275,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
             }
             writeDebugFiles(host, profile, DebugWhen::EveryCycle, run.cycleCounter, capture, prepared);
 
-            for (const Candidate& c : interpretRecognition(ctx, profile, cycle.ocr))
+            for (const Candidate& c : interpretRecognition(ctx, profile, cycle.ocr, cycle.parseMode))
                 voiceCandidate(ctx, profile, run, cycle, c, capture, prepared);
             // The frames go in every cycle, whatever the gate decided.
             for (cv::Mat& frame : frames) frame.release();

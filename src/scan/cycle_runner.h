@@ -17,6 +17,11 @@ struct CycleInfo {
     QString label;       // L of the new-line block
     qint64 startMs = 0;  // the cycle start time
     recognition::OcrResult ocr;
+    // Lines of the new-line block before "NPC=", each ended by CR LF.
+    QString leadLines;
+    // This cycle's parse mode when it is not the profile's (an input mode
+    // with its own layout of speaker and line).
+    std::optional<ParseMode> parseMode;
 };
 
 // The layout values for a client of W x H on a screen of the given size, or
@@ -42,7 +47,8 @@ struct Candidate {
 // cleanups. Empty when the gate stops the cycle. Updates the program-wide
 // speaker name as the parse modes do.
 QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile,
-                                        const recognition::OcrResult& ocr);
+                                        const recognition::OcrResult& ocr,
+                                        std::optional<ParseMode> parseMode = std::nullopt);
 
 // The shared profile loop: sets GameLangText, creates the per-run state and
 // runs the profile's cycles while the scan state is "on". Every cycle ends

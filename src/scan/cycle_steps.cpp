@@ -98,8 +98,8 @@ QString repeatBlock(int voicedCounter, double recognitionTimeSec, const QString&
 
 QString newLineBlock(int voicedCounter, const QString& speaker, const QString& npcType, int voiceIndex,
                      const QString& voiceName, const QString& confidenceText, const QString& variantLines,
-                     double recognitionTimeSec) {
-    return blockHeader(voicedCounter) + QStringLiteral("NPC=") + speaker + QStringLiteral("\r\n") +
+                     double recognitionTimeSec, const QString& leadLines) {
+    return blockHeader(voicedCounter) + leadLines + QStringLiteral("NPC=") + speaker + QStringLiteral("\r\n") +
            QStringLiteral("Группа NPC=") + npcType + QStringLiteral("\r\n") + QStringLiteral("Голос[") +
            QString::number(voiceIndex + 1) + QStringLiteral("]=") + voiceName + QStringLiteral("\r\n") +
            QStringLiteral("Точность=") + confidenceText + QStringLiteral("%\r\n") + variantLines +

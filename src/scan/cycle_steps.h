@@ -9,6 +9,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <any>
+
 namespace glx::scan {
 
 // Per-run state of a profile loop, created afresh on every Start.
@@ -21,6 +23,10 @@ public:
     QString previousText = QStringLiteral("none");
     // Layout values local to the profile; kept when no row applies.
     int nameRows = 0;
+    // What a profile's hooks keep from cycle to cycle (a layout chosen by
+    // more than the client size, a detected scale, an alternation); empty
+    // at the start of a run.
+    std::any profileState;
 
     // Number of ring slots whose text equals `line` exactly (with case).
     int ringMatches(const QString& line) const;
@@ -68,10 +74,11 @@ QString repeatBlock(int voicedCounter, double recognitionTimeSec, const QString&
 
 // The new-line block: header, "NPC=", "Группа NPC=", "Голос[i]=",
 // "Точность=", then the profile's `variantLines` (each already ended by
-// CR LF), then "Распознал=".
+// CR LF), then "Распознал=". `leadLines` (ended by CR LF) come right after
+// the header.
 QString newLineBlock(int voicedCounter, const QString& speaker, const QString& npcType, int voiceIndex,
                      const QString& voiceName, const QString& confidenceText, const QString& variantLines,
-                     double recognitionTimeSec);
+                     double recognitionTimeSec, const QString& leadLines = QString());
 
 // Writes a debug image below the program folder's log folder; failures are
 // ignored (the folder may be read-only), the scan goes on.

@@ -6,17 +6,18 @@ namespace glx::scan {
 
 const QVector<GameEntry>& supportedGames() {
     static const QVector<GameEntry> table = {
-        {{"Elex", "ELEX", {"ELEX"}, {"ELEX.exe"}, "RUS"}, nullptr},
-        {{"Divinity - Original Sin", "DOS", {"DOS"}, {"EoCApp.exe"}, "RUS"}, nullptr},
-        {{"Divinity - Original Sin 2", "DOS II", {"DOS II"}, {"EoCApp.exe"}, "RUS"}, nullptr},
+        {{"Elex", "ELEX", {"ELEX"}, {"ELEX.exe"}, "RUS"}, &elexProfile()},
+        {{"Divinity - Original Sin", "DOS", {"DOS"}, {"EoCApp.exe"}, "RUS"}, &divinityOriginalSinProfile()},
+        {{"Divinity - Original Sin 2", "DOS II", {"DOS II"}, {"EoCApp.exe"}, "RUS"},
+         &divinityOriginalSin2Profile()},
         {{"Pathfinder - Kingmaker", "Pathfinder Kingmaker", {"Pathfinder Kingmaker"}, {"Kingmaker.exe"}, "RUS"},
-         nullptr},
+         &pathfinderKingmakerProfile()},
         {{"The Elder Scrolls Online", "Elder Scrolls Online", {"Elder Scrolls Online"}, {"eso64.exe"}, "RUS"},
          &elderScrollsOnlineProfile()},
         {{"Gears 5", "Gears 5", {"Gears 5"}, {"Gears5.exe"}, "RUS"}, &gears5Profile()},
         {{"Neverwinter Nights Enhanced Edition", "Neverwinter Nights: Enhanced Edition",
           {"Neverwinter Nights: Enhanced Edition"}, {kAnyProcessName}, "RUS+ENG"},
-         nullptr},
+         &neverwinterNightsProfile()},
         {{"Red Dead Redemption 2", "Red Dead Redemption 2", {"Red Dead Redemption 2"}, {"RDR2.exe"}, "RUS"},
          &redDeadRedemption2Profile()},
         {{"Elden Ring", "ELDEN RING", {"ELDEN RING"}, {"eldenring.exe"}, "RUS"}, &eldenRingProfile()},

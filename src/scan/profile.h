@@ -95,6 +95,10 @@ enum class LogVariant {
     WindowAndScreen,   // "РазныеТекты=", "Разрешение=" W x H " (" screen ")"
     ScreenLabel,       // "РазныеТекты=", "Разрешение экрана=" + L
     ScreenLabelOnly,   // "Разрешение экрана=" + L
+    ShortScreenLabel,  // "РазныеТекты=", "Разр. экрана=" + L
+    // "РазныеТекты=", "Разрешение экрана=" + L, "Нейросеть=" + the OCR
+    // language, then the parsed text between two "-----" lines
+    ScreenLabelLanguageText,
 };
 
 // What a preparation step works with.
@@ -117,9 +121,12 @@ using RecognitionStep = void (*)(ScanContext& ctx, RunState& run, CycleInfo& cyc
                                  cv::Mat& prepared);
 
 // Runs after the layout and before the capture. False ends the cycle there
-// (a presence test that found no dialogue on screen). The reference profile
-// uses it for its black-screen probe, which only logs.
-using BeforeCapture = bool (*)(ScanContext& ctx, RunState& run);
+// (a presence test that found no dialogue on screen): no capture, no pacing,
+// only the final pump and sleep. The reference profile uses it for its
+// black-screen probe, which only logs. Profiles whose layout needs more than
+// the client size (the aspect class, the input mode, a detected scale) set
+// `ctx.state.rect`, the label and the cycle start time here.
+using BeforeCapture = bool (*)(ScanContext& ctx, RunState& run, CycleInfo& cycle);
 
 // Debug images, written while "Сохранять лог bmp" is checked.
 enum class DebugWhen { EveryCycle, VoicedLine };
@@ -147,7 +154,12 @@ struct Profile {
     bool semicolonToColon = false;  // every ";" becomes ":" before the parse
     SpeakerRule speaker = SpeakerRule::AsParsed;
     bool removeAngleBrackets = false; // "<…>" goes after lower-casing
-    int ringSize = 10;
+    bool removeSquareBrackets = false; // "[…]" goes after lower-casing
+    int ringSize = 10;              // 0: no ring, every new line is voiced
+    int lineLongerThan = 2;         // characters a line text needs beyond this to go on
+    // Previous text := line text only for a voiced line; otherwise after
+    // every line that passed the gate.
+    bool previousOnlyWhenVoiced = false;
 
     LogVariant logVariant = LogVariant::ScreenLabel;
     bool musicLine = true;          // "♫ " + line for voices of other vendors

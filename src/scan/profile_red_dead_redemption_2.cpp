@@ -3,6 +3,7 @@
 // two speakers per frame.
 #include "capture/probes.h"
 #include "recognition/rdr2_preparer.h"
+#include "scan/cycle_runner.h"
 #include "scan/cycle_steps.h"
 #include "scan/profiles.h"
 #include "scan/scan_host.h"
@@ -36,7 +37,7 @@ bool blackScreen(ScanContext& ctx) {
 }
 
 // The probe only logs and pauses; the cycle always goes on.
-bool blackScreenProbe(ScanContext& ctx, RunState& run) {
+bool blackScreenProbe(ScanContext& ctx, RunState& run, CycleInfo&) {
     if (blackScreen(ctx)) {
         ctx.host.log(QStringLiteral("%1 Полностью чёрный экран").arg(run.cycleCounter));
         ctx.host.processEvents();

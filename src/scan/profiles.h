@@ -15,5 +15,11 @@ const Profile& grandTheftAuto5Profile();
 const Profile& dyingLightProfile();
 const Profile& fallout4Profile();
 const Profile& hogwartsLegacyProfile();
+// The probe-gated games.
+const Profile& elexProfile();
+const Profile& divinityOriginalSinProfile();
+const Profile& divinityOriginalSin2Profile();
+const Profile& pathfinderKingmakerProfile();
+const Profile& neverwinterNightsProfile();
 
 } // namespace glx::scan

@@ -54,6 +54,14 @@ public:
     // The standard error box for a file that cannot be opened.
     virtual void showFileError(const QString& text) = 0;
 
+    // The Divinity check boxes: "Вкл. режим игры с геймпада" (`cb_gamepad`)
+    // and "2 игрока в DOS1" (`cb_DOS1_2players`), read in every cycle.
+    virtual bool gamepadMode() { return false; }
+    virtual bool twoPlayersMode() { return false; }
+    // `lbl_gp`: the game's interface state as the Elex profile sees it
+    // ("Геймплей: audio").
+    virtual void setInterfaceLabel(const QString& caption) { (void)caption; }
+
     // --- the voice pipeline
     // Stops the sound that plays and empties the download and play queues.
     virtual void stopAndClear() = 0;

@@ -25,6 +25,11 @@ TEST(CliUsage, ErrorsGoToStandardErrorWithTheirExitCode) {
     QTemporaryDir work;
     const QString frame = savePng(rdr2EmptyFrame(1), work.filePath("frame.png"));
     const QString rdr2 = kRdr2;
+    // A game added to the games table by hand has no scan profile.
+    QFile games(folder.file("presets/Games.csv"));
+    ASSERT_TRUE(games.open(QIODevice::Append));
+    games.write("Mass Effect^99^^0^MassEffect.exe^On^\r\n");
+    games.close();
 
     struct Case {
         QStringList args;
@@ -49,7 +54,7 @@ TEST(CliUsage, ErrorsGoToStandardErrorWithTheirExitCode) {
         {{"say", "--voice", "zahar", "--pitch", "11", "--out", "x.wav", "привет"}, 2, "--pitch"},
         {{"say", "--voice", "zahar", "--pitch"}, 2, "--pitch needs a value"},
         {{"recognize", "--game", "Half-Life 3", "--screen", frame}, 1, "\"Half-Life 3\" is not listed"},
-        {{"recognize", "--game", "Elex", "--screen", frame}, 1, "\"Elex\" has no scan profile"},
+        {{"recognize", "--game", "Mass Effect", "--screen", frame}, 1, "\"Mass Effect\" has no scan profile"},
         {{"recognize", "--game", rdr2, "--screen", work.filePath("missing.png")}, 1, "missing.png"},
         {{"replay", "--game", rdr2, "--frames", frame, work.filePath("missing.png")}, 1, "missing.png"},
         {{"say", "--voice", "zahar", "--out", work.path(), "привет"}, 1, "--out must name a file"},

@@ -62,14 +62,12 @@ TEST(ProfileLayouts, RowsExactRangesAndComputedAreas) {
     EXPECT_FALSE(chooseLayout(*findProfile("Elden Ring"), 3891, 2160, 3891, 2160).has_value());
 }
 
-TEST(ProfileTable, EveryGameHasAnIdentityAndTheTenHaveProfiles) {
+TEST(ProfileTable, EveryGameHasAnIdentityAndAProfile) {
     QStringList withProfile;
     for (const GameEntry& game : supportedGames())
         if (game.profile) withProfile << game.identity.dispatchTitle;
     EXPECT_EQ(supportedGames().size(), 15);
-    EXPECT_EQ(withProfile, QStringList({"The Elder Scrolls Online", "Gears 5", "Red Dead Redemption 2", "Elden Ring",
-                                        "Max Payne 3", "Grand Theft Auto IV", "Grand Theft Auto V", "Dying Light",
-                                        "Fallout 4", "Hogwarts Legacy"}));
+    EXPECT_EQ(withProfile.size(), 15);
 }
 
 // One game's profile run under the scripted host on a plain 1920x1080 scene.

@@ -52,8 +52,10 @@ protected:
 };
 
 TEST_F(ScanLoopTest, GameWithoutProfileSaysSoAndStaysIdle) {
-    ctx.selectedGame = QStringLiteral("Elex");
-    folder.write("presets/SlovarGame_Elex.txt", "");
+    // Every supported game has a profile; a title added to the games table
+    // by hand has none.
+    ctx.selectedGame = QStringLiteral("Mass Effect");
+    folder.write("presets/SlovarGame_Mass Effect.txt", "");
     host.caption = kStopCaption; // whatever the button showed before
     host.gridEnabled = false;
     for (int click = 1; click <= 2; ++click) {
@@ -62,7 +64,7 @@ TEST_F(ScanLoopTest, GameWithoutProfileSaysSoAndStaysIdle) {
         EXPECT_TRUE(host.gridEnabled);
         EXPECT_EQ(state.scanState, kScanOff);
         ASSERT_EQ(host.logLines.size(), click);
-        EXPECT_EQ(host.logLines.last(), noProfileLogLine(QStringLiteral("Elex")));
+        EXPECT_EQ(host.logLines.last(), noProfileLogLine(QStringLiteral("Mass Effect")));
     }
     EXPECT_EQ(host.ocrCalls, 0);
     EXPECT_TRUE(host.cues.isEmpty());

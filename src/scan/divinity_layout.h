@@ -1,0 +1,46 @@
+#pragma once
+
+#include "scan/presence_probes.h"
+#include "scan/scan_state.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <span>
+
+namespace glx::scan::divinity {
+
+// The Divinity layouts are chosen by the aspect class of the client, the
+// input device and, for the widest screens, the exact client size. The rows
+// of the "16:9" and "16:10" classes are designed for a client 1920 pixels
+// wide and scaled to the actual width; the "21:9" rows are exact.
+struct RowKey {
+    const char* aspect;     // "16:9", "16:10", "21:9"
+    const char* exactSize;  // "2560x1080"; nullptr: scaled from 1920
+    bool gamepad;
+};
+
+// Round(value / (1920 / W)), ties to even.
+int scaleFrom1920(int value, int W);
+
+// A rectangle of a row, scaled when the row is.
+SubtitleRect scaled(const SubtitleRect& r, bool scale, int W);
+ProbePoint scaled(const ProbePoint& p, bool scale, int W);
+
+// The row for the cycle, or nothing when none applies (the layout values
+// then keep what they were).
+template <typename Row>
+const Row* findRow(std::span<const Row> rows, const QString& aspect, const QString& windowSize, bool gamepad) {
+    for (const Row& row : rows) {
+        if (aspect != QLatin1String(row.key.aspect) || row.key.gamepad != gamepad) continue;
+        if (row.key.exactSize && windowSize != QLatin1String(row.key.exactSize)) continue;
+        return &row;
+    }
+    return nullptr;
+}
+
+// "[" + aspect class + "] " + W + "x" + H, then the input suffix.
+QString label(const QString& aspect, const QString& windowSize, const QString& suffix);
+
+} // namespace glx::scan::divinity

@@ -1,0 +1,112 @@
+// "Elex": the speaker's name in cyan on a strip of its own above the line,
+// the line in light letters with dark outlines. One capture gives both; the
+// name and the line are recognised one after the other. Without a name the
+// speaker is the hero, Jax. Lines are never rung: a line differing enough
+// from the last voiced one is voiced.
+#include "recognition/band_crop.h"
+#include "recognition/colour_filters.h"
+#include "recognition/image_scale.h"
+#include "recognition/outline_fill.h"
+#include "scan/cycle_runner.h"
+#include "scan/cycle_steps.h"
+#include "scan/profiles.h"
+#include "scan/scan_host.h"
+#include "text/cleanup.h"
+#include "text/line_join.h"
+
+namespace glx::scan {
+namespace {
+
+constexpr int kCaptureWidth = 500;
+constexpr int kNameRows = 34;
+constexpr int kLineTop = 37;  // 3 rows below the name strip
+constexpr int kLineRows = 147;
+
+const QString kHero = QStringLiteral("джакс");
+// The game's interface state the voicing works in. The game's menus and
+// gameplay screens could be told apart by a few pixels, but every state
+// voices the same way, so the state is fixed.
+const QString kInterfaceState = QStringLiteral("audio");
+
+// The rows; every capture is 500 wide. A client 1080..1180 high counts as
+// 1080 for the label.
+const QVector<LayoutRow> kRows = {
+    LayoutRow{nullptr, {695, 100, kCaptureWidth, 184}, WidthRule::Given, 0, {1920, 1920, 1080, 1180}},
+    LayoutRow{nullptr, {695, 100, kCaptureWidth, 224}, WidthRule::Given, 0, {1920, 1920, 1200, 1200}},
+    LayoutRow{nullptr, {1015, 100, kCaptureWidth, 184}, WidthRule::Given, 0, {2560, 2560, 1080, 1080}},
+};
+
+// L is "[aspect class] WxH" as the runner forms it, or the row's own size.
+bool rowLabel(ScanContext& ctx, RunState&, CycleInfo& cycle) {
+    const capture::GameWindowGeometry& g = ctx.state.geometry;
+    for (const LayoutRow& row : kRows) {
+        if (row.applies(cycle.sizes.window, g.W, g.H)) {
+            cycle.label = QStringLiteral("%1x%2").arg(row.range.minW).arg(row.range.minH);
+            break;
+        }
+    }
+    return true;
+}
+
+void debugImage(ScanHost& host, int cycle, int part, const cv::Mat& image) {
+    if (host.saveDebugImages()) saveDebugImage(QStringLiteral("\\log\\Elex_%1_%2.bmp").arg(cycle).arg(part), image);
+}
+
+void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::Mat& capture,
+                           cv::Mat& prepared) {
+    ScanHost& host = ctx.host;
+    cycle.ocr = {};
+    host.showPreview(capture);
+    if (capture.rows <= kLineTop) return; // no row has applied yet
+    cv::Mat name = capture.rowRange(0, kNameRows).clone();
+    // The line part always has 147 rows: taller clients squeeze theirs.
+    cv::Mat line = recognition::stretchTo(capture.rowRange(kLineTop, capture.rows), capture.cols, kLineRows,
+                                          recognition::StretchMode::Halftone);
+    debugImage(host, run.cycleCounter, 1, capture);
+    debugImage(host, run.cycleCounter, 2, name);
+    debugImage(host, run.cycleCounter, 3, line);
+
+    recognition::colourRangeFilter(name, recognition::ColourRanges{{0, 70}, {190, 235}, {190, 235}}, 1);
+    host.processEvents();
+    const recognition::OcrResult speaker = host.recognise(name, ctx.sys.GameLangText);
+    ctx.state.speakerName = text::elexNameCleanup(recognisedText(speaker.lines)).trimmed();
+    if (ctx.state.speakerName.isEmpty()) ctx.state.speakerName = kHero;
+
+    recognition::outlineFill(line);
+    host.processEvents();
+    recognition::bandCrop(line, 6, 16, 4);
+    prepared = line;
+    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : host.recognise(prepared, ctx.sys.GameLangText);
+    pace(ctx, cycle.startMs);
+    host.processEvents();
+
+    cycle.leadLines = QStringLiteral(">>>") + recognisedText(cycle.ocr.lines) + QStringLiteral("Интерфейс=") +
+                      kInterfaceState + QStringLiteral("\r\n");
+    // The lines longer than 2 characters, joined by blanks, are the line.
+    cycle.ocr.lines = text::lineJoin(cycle.ocr.lines);
+    host.setInterfaceLabel(QStringLiteral("Геймплей: ") + kInterfaceState);
+}
+
+Profile makeProfile() {
+    Profile p;
+    p.layout = kRows;
+    p.label = LabelKind::AspectAndWindow;
+    p.beforeCapture = &rowLabel;
+    p.recognition = &recogniseNameThenLine;
+    p.gate = 65;
+    p.parseMode = ParseMode::Whole;
+    p.ringSize = 0;
+    p.lineLongerThan = 3;
+    p.previousOnlyWhenVoiced = true;
+    p.logVariant = LogVariant::ScreenLabel;
+    return p;
+}
+
+} // namespace
+
+const Profile& elexProfile() {
+    static const Profile profile = makeProfile();
+    return profile;
+}
+
+} // namespace glx::scan

@@ -1,0 +1,134 @@
+// "Neverwinter Nights Enhanced Edition": the dialogue area has no fixed
+// place. Its size follows the game's interface scale c = 1..4, found from
+// two light pixels of the area's top edge whose distance grows with c; every
+// size of the area is then a multiple of c.
+#include "recognition/image_scale.h"
+#include "recognition/nwn_filters.h"
+#include "scan/cycle_runner.h"
+#include "scan/cycle_steps.h"
+#include "scan/presence_probes.h"
+#include "scan/profiles.h"
+#include "scan/scan_host.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <array>
+
+namespace glx::scan {
+namespace {
+
+constexpr int kMaxScale = 4;
+constexpr int kPasses = 3;
+constexpr int kProbeRow = 50;
+// The pair of scale c sits at x = c * 5 and c * 354 from the origin.
+constexpr int kLeftStep = 5;
+constexpr int kRightStep = 354;
+constexpr std::array kLight{ProbeColour{{150, 255}, {150, 255}, {150, 255}}};
+
+// Per unit of scale: the area's offset and size, the portrait corner that
+// is painted over, and the block size of the blob erasure.
+constexpr int kAreaX = 11;
+constexpr int kAreaY = 14;
+constexpr int kAreaW = 338;
+constexpr int kAreaH = 238;
+constexpr int kCornerW = 98;
+constexpr int kCornerH = 63;
+constexpr int kBlock = 14;
+
+// The scale found in the cycle; 0: no dialogue area.
+struct RunScale {
+    int c = 0;
+};
+
+RunScale& runScale(RunState& run) {
+    if (!run.profileState.has_value()) run.profileState = RunScale{};
+    return *std::any_cast<RunScale>(&run.profileState);
+}
+
+// Where the game's client area really starts on this screen size: the window
+// search's origin is off by the frame the game draws itself.
+void correctForScreen(int& Y, const capture::ScreenSize& screen, int startDpi) {
+    if (screen.width == 1280 && screen.height == 720) {
+        Y -= 34;
+    } else if (screen.width == 1280 && screen.height == 800) {
+        Y -= 11;
+    } else if (screen.width > 1280 && screen.height > 800) {
+        if (startDpi == 96) Y -= 11;
+        else if (startDpi == 120) Y -= 5;
+    }
+}
+
+bool detectScale(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
+    ScanHost& host = ctx.host;
+    const capture::GameWindowGeometry& g = ctx.state.geometry;
+    const capture::ScreenSize screen = host.screen().screenSize();
+    int X = g.X;
+    int Y = g.Y;
+    correctForScreen(Y, screen, ctx.sys.DPI_in_start);
+
+    // Three passes over the origins a windowed or full-screen game may use;
+    // a later match overrides an earlier one.
+    int c = 0;
+    for (int pass = 1; pass <= kPasses; ++pass) {
+        if (pass == 2 && g.W >= screen.width) Y += 34;
+        if (pass == 3 && g.W < screen.width) {
+            X += 11;
+            Y += 45;
+        }
+        for (int k = 1; k <= kMaxScale; ++k) {
+            const std::array<ProbePoint, 2> pair{ProbePoint{k * kLeftStep, kProbeRow},
+                                                 ProbePoint{k * kRightStep, kProbeRow}};
+            if (probesMatch(host.screen(), X, Y, pair, kLight)) c = k;
+        }
+        host.processEvents();
+    }
+    runScale(run).c = c;
+    if (c == 0) return false;
+
+    cycle.startMs = host.nowMs();
+    ctx.state.rect = {X - g.X + kAreaX * c, Y - g.Y + kAreaY * c, kAreaW * c, kAreaH * c};
+    cycle.label = cycle.sizes.window + QStringLiteral(" x") + QString::number(c);
+    host.processEvents();
+    return true;
+}
+
+void recogniseArea(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::Mat& capture, cv::Mat& prepared) {
+    ScanHost& host = ctx.host;
+    const int c = runScale(run).c;
+    prepared = capture.clone();
+    if (!prepared.empty()) {
+        // The speaker's portrait in the top-left corner.
+        const cv::Rect corner = cv::Rect(0, 0, kCornerW * c, kCornerH * c) & cv::Rect(0, 0, prepared.cols, prepared.rows);
+        prepared(corner).setTo(cv::Scalar(0, 0, 0));
+        recognition::boxAndBlobFilter(prepared, kBlock * c);
+        if (c == 1) recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 2.0);
+        else if (c == 3) recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 0.67);
+        else if (c == 4) recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 0.5);
+        recognition::strokeRepair(prepared);
+    }
+    host.showPreview(prepared);
+    host.processEvents();
+    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : host.recognise(prepared, ctx.sys.GameLangText);
+    pace(ctx, cycle.startMs);
+    host.processEvents();
+}
+
+Profile makeProfile() {
+    Profile p;
+    p.beforeCapture = &detectScale;
+    p.recognition = &recogniseArea;
+    p.gate = 75;
+    p.parseMode = ParseMode::Neverwinter;
+    p.ringSize = 10;
+    p.logVariant = LogVariant::ScreenLabel;
+    return p;
+}
+
+} // namespace
+
+const Profile& neverwinterNightsProfile() {
+    static const Profile profile = makeProfile();
+    return profile;
+}
+
+} // namespace glx::scan
