@@ -37,7 +37,8 @@ QString windowsProgramIn(QString argument) {
 } // namespace
 
 bool isWineLoader(const QString& fileName) {
-    static const QRegularExpression loader(QStringLiteral("^wine(64)?(-preloader)?$"));
+    // CrossOver names its loaders "wineloader" and "wineloader64".
+    static const QRegularExpression loader(QStringLiteral("^(wine(64)?(-preloader)?|wineloader(64)?)$"));
     return loader.match(fileName).hasMatch();
 }
 

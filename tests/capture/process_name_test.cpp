@@ -8,7 +8,7 @@ namespace glx::capture {
 namespace {
 
 TEST(ProcessName, WineLoadersAreKnownByName) {
-    for (const char* name : {"wine", "wine64", "wine-preloader", "wine64-preloader"}) {
+    for (const char* name : {"wine", "wine64", "wine-preloader", "wine64-preloader", "wineloader64"}) {
         EXPECT_TRUE(isWineLoader(QString::fromLatin1(name))) << name;
     }
     for (const char* name : {"winecfg", "wineserver", "RDR2.exe", "steam", "wine64-preloader.bak", ""}) {
