@@ -21,7 +21,9 @@ FakeGame::FakeGame(const Options& options) {
     if (options.iconic) args << "--iconic";
     args << options.frames;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (options.argv0.isEmpty()) {
+    if (options.ownPidNamespace) {
+        m_process.start(QStringLiteral("unshare"), QStringList{"--pid", "--fork", exe} + args);
+    } else if (options.argv0.isEmpty()) {
         m_process.start(exe, args);
     } else {
         // The shell replaces itself by the program under the chosen argv[0].

@@ -26,6 +26,9 @@ public:
         // argv[0] of the process when set, as Wine writes the Windows path of
         // the program there while /proc/PID/exe names its loader.
         QString argv0;
+        // Runs it in a PID namespace of its own (unshare), as a sandboxed
+        // game does: its _NET_WM_PID then means nothing outside.
+        bool ownPidNamespace = false;
     };
 
     explicit FakeGame(const Options& options);

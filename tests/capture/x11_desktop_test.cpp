@@ -110,6 +110,19 @@ TEST_F(Desktop, WineGameIsFoundByItsWindowsExecutable) {
     EXPECT_EQ(host.labels.back().caption, "Окно игры: НАЙДЕНО [1280x720]");
 }
 
+TEST_F(Desktop, SandboxedGameIsNamedByTheProcessTheServerSees) {
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {"--pid", "--fork", "true"});
+    if (!probe.waitForFinished(5000) || probe.exitCode() != 0) GTEST_SKIP() << "no PID namespaces here";
+    FakeGame::Options sandboxed = game("Red Dead Redemption 2", 0, 0, 800, 600);
+    sandboxed.exeName = "RDR2.exe";
+    sandboxed.ownPidNamespace = true;
+    auto rdr = start(sandboxed);
+    const auto listed = windows().topLevelWindows();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].fileName, "RDR2.exe");
+}
+
 TEST_F(Desktop, TwoMonitorsPrimaryIsTheScreenAndEachGameWindowIsCapturedWhereItIs) {
     if (!haveXrandr()) GTEST_SKIP() << "xrandr is not installed";
     // Left monitor 0..1919, right monitor 1920..3839 is the primary one.

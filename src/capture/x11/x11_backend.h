@@ -89,6 +89,7 @@ private:
 
     std::shared_ptr<X11Connection> m_connection;
     std::unique_ptr<Atoms> m_atoms;
+    bool m_hasResourceExtension = false;
 };
 
 struct X11Backend {

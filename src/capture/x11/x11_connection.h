@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <cstddef>

@@ -71,6 +71,27 @@ QString legacyCaption(Display* dpy, xcb_atom_t compoundText, const Freed<xcb_get
     return caption;
 }
 
+// The process id the server knows for the client that owns `window`: asked
+// here, read by takeOwnerPid (0 when the server does not tell).
+xcb_res_query_client_ids_cookie_t ownerPidRequest(xcb_connection_t* c, bool available, std::uint32_t window) {
+    if (!available) return {};
+    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return xcb_res_query_client_ids(c, 1, &spec);
+}
+
+std::uint32_t takeOwnerPid(xcb_connection_t* c, bool available, xcb_res_query_client_ids_cookie_t cookie) {
+    if (!available) return 0;
+    auto reply = take<xcb_res_query_client_ids_reply_t>(c, xcb_res_query_client_ids_reply, cookie);
+    if (!reply) return 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.reply); it.rem > 0;
+         xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && it.data->length == 4) {
+            return *xcb_res_client_id_value_value(it.data);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 struct X11WindowLister::Atoms {
@@ -106,6 +127,14 @@ X11WindowLister::X11WindowLister(std::shared_ptr<X11Connection> connection)
     for (size_t i = 0; i < cookies.size(); ++i) {
         auto reply = take<xcb_intern_atom_reply_t>(c, xcb_intern_atom_reply, cookies[i]);
         if (reply) *names[i].first = reply->atom;
+    }
+    // X-Resource 1.2 tells which process holds a client's connection.
+    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(c, &xcb_res_id);
+    if (resource && resource->present) {
+        auto version = take<xcb_res_query_version_reply_t>(c, xcb_res_query_version_reply,
+                                                           xcb_res_query_version(c, 1, 2));
+        m_hasResourceExtension = version && (version->server_major > 1 ||
+                                             (version->server_major == 1 && version->server_minor >= 2));
     }
 }
 
@@ -194,6 +223,7 @@ std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint
         xcb_get_property_cookie_t transient;
         xcb_get_property_cookie_t state;
         xcb_get_property_cookie_t pid;
+        xcb_res_query_client_ids_cookie_t owner;
     };
     // Every request first, every reply after: the server answers them in one
     // stream. What only some windows need (the legacy caption, the hidden
@@ -209,6 +239,7 @@ std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint
             xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
             xcb_get_property(c, 0, w, a.wmState, a.wmState, 0, 1),
             xcb_get_property(c, 0, w, a.netWmPid, XCB_ATOM_CARDINAL, 0, 1),
+            ownerPidRequest(c, m_hasResourceExtension, w),
         });
     }
 
@@ -234,6 +265,7 @@ std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint
         const auto transient = takeProperty(c, k.transient);
         const auto state = takeProperty(c, k.state);
         const auto pid = takeProperty(c, k.pid);
+        const std::uint32_t ownerPid = takeOwnerPid(c, m_hasResourceExtension, k.owner);
         // The window may be destroyed at any moment by its owner: then it is left out.
         if (!attributes || !geometry || !origin) continue;
         if (attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
@@ -255,12 +287,19 @@ std::vector<WindowInfo> X11WindowLister::describeAll(const std::vector<std::uint
         info.clientWidth = iconic ? 0 : geometry->width;
         info.clientHeight = iconic ? 0 : geometry->height;
 
-        const auto pids = longs(pid);
-        if (!pids.empty() && pids.front() != 0) {
-            auto known = names.find(pids.front());
-            if (known == names.end())
-                known = names.emplace(pids.front(), processFileName(pids.front())).first;
-            info.fileName = known->second;
+        // The server's own record of the client's process first: _NET_WM_PID
+        // is the process id as its owner sees it, which in a sandbox (Flatpak
+        // Steam, a container) names another process or none on this side.
+        auto nameOf = [&](std::uint32_t id) -> QString {
+            if (id == 0) return {};
+            auto known = names.find(id);
+            if (known == names.end()) known = names.emplace(id, processFileName(id)).first;
+            return known->second;
+        };
+        info.fileName = nameOf(ownerPid);
+        if (info.fileName.isEmpty()) {
+            const auto pids = longs(pid);
+            if (!pids.empty()) info.fileName = nameOf(pids.front());
         }
         Pending more;
         more.index = result.size();
