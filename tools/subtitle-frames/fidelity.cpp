@@ -108,8 +108,9 @@ private:
     GeneratedScreen& m_generated;
 };
 
+// "ё" and "е" are read alike (and the engine often gives "е" for "ё").
 QString normalised(const QString& text) {
-    return text.toLower().simplified();
+    return text.toLower().simplified().replace(QStringLiteral("ё"), QStringLiteral("е"));
 }
 
 // Speakers compare as the profiles clean names: lower-case, no blanks or name signs.
@@ -139,6 +140,7 @@ RowResult measure(const QString& game, QSize size, int count, unsigned seedBase)
         return result;
     }
 
+    const bool fontKnown = glx::framegen::fontKnownGame(game);
     std::vector<std::pair<Dialogue, size_t>> shown; // dialogue, voiced count before its cycle
     int next = 0;
     auto showNext = [&]() -> bool {
@@ -147,7 +149,7 @@ RowResult measure(const QString& game, QSize size, int count, unsigned seedBase)
             const Dialogue& d = kPool[(i + seedBase) % std::size(kPool)];
             const unsigned seed = seedBase * 1000u + static_cast<unsigned>(i);
             glx::framegen::FrameRequest request{game, size, 10 * i, d, seed};
-            request.variation = glx::framegen::randomVariation(seed);
+            request.variation = glx::framegen::randomVariation(seed, fontKnown);
             screen.show(request);
             if (!screen.ok()) continue; // this variation does not fit: draw another
             shown.emplace_back(d, host.voicedLines().size());

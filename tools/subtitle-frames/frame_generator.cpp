@@ -377,7 +377,11 @@ bool drawDarkBoxes(QPainter& painter, const GameStyle& style, const QRect& area,
     }
     const int textBox = kindB ? boxes->kindB : boxes->kindA;
     const int boxHeight = std::max(boxes->step + 6, boxes->kindB + 2);
-    const QFont font = dialogueFont((textBox * 68 + 50) / 100);
+    // The game's subtitle font is a regular weight, drawn without hinting.
+    QFont font = dialogueFont((textBox * 68 + 50) / 100);
+    font.setBold(t_variation ? t_variation->bold && !fontKnownGame(QStringLiteral("Hogwarts Legacy")) : false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
     const QFontMetrics metrics(font);
     const int xTop = (textBox * 28 + 50) / 100;
     const QString head = dialogue.speaker.isEmpty() ? QString() : dialogue.speaker + QStringLiteral(": ");
@@ -441,7 +445,12 @@ std::optional<QRect> subtitleRect(const QString& game, QSize windowSize) {
     return size->capture;
 }
 
-StyleVariation randomVariation(unsigned seed) {
+bool fontKnownGame(const QString& game) {
+    const GameStyle* style = findStyle(game);
+    return style && (style->kind == StyleKind::GreyCentredLines || style->kind == StyleKind::DarkBoxes);
+}
+
+StyleVariation randomVariation(unsigned seed, bool fontKnown) {
     static const char* const kFamilies[] = {"DejaVu Sans", "Liberation Sans", "Nimbus Sans", "DejaVu Serif",
                                             "Liberation Serif", "DejaVu Sans Condensed"};
     QRandomGenerator random(seed * 2654435761u + 17u);
@@ -453,6 +462,12 @@ StyleVariation randomVariation(unsigned seed) {
     v.outlinePx = random.bounded(3);
     v.shadowPx = random.bounded(4);
     v.sceneShapes = 20 + random.bounded(101);
+    if (fontKnown) {
+        v.fontFamily.clear();
+        v.bold = true;
+        v.sizeScale = 1.0;
+        v.upperCase = false;
+    }
     return v;
 }
 

@@ -33,7 +33,7 @@ const std::array kStyles{
     GameStyle{"Fallout 4", StyleKind::NameStripAbove, {20, 235, 235}, {20, 250, 20}, kFallout4Sizes,
               ScenePolicyKind::CyanGreen},
     GameStyle{"The Elder Scrolls Online", StyleKind::ChatAngleColon, {8, 222, 220}, {8, 222, 220}, {},
-              ScenePolicyKind::Cyan, 6, 0.065, 1.45},
+              ScenePolicyKind::Cyan, 6, 0.075, 1.45},
     GameStyle{"Gears 5", StyleKind::CentredColon, {245, 245, 245}, {245, 245, 245}, {}, ScenePolicyKind::Bright, 2,
               0.17, 1.35},
     GameStyle{"Elden Ring", StyleKind::CentredColon, {228, 226, 222}, {228, 226, 222}, {}, ScenePolicyKind::Grey, 2,
