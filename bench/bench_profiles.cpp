@@ -1,0 +1,101 @@
+// One scan cycle of every game profile at 1920x1080 through the shared cycle
+// runner: window search, layout, capture, preparation, Tesseract (kept
+// engine), gate, parse, repeat checks and the voice assignment (no speech).
+// The three-frame profiles' 50 ms waits and the pacing sleep are designed
+// waits, not work: they cost nothing here (the waits only move the scene), so
+// the figure is the rest of the cycle. Reported as the median cycle.
+#include "capture/still/still_backend.h"
+#include "cli/game_windows.h"
+#include "cli/headless_host.h"
+#include "frame_generator.h"
+#include "scan/game_identity.h"
+#include "scan/profile.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A still screen whose frame k is the k-th capture of a three-frame cycle.
+class MovingHost : public glx::cli::HeadlessHost {
+public:
+    MovingHost(glx::capture::StillScreen& screen, glx::capture::WindowLister& windows, glx::cli::HostOptions options)
+        : HeadlessHost(screen, windows, std::move(options)), m_still(screen) {}
+    void sleepMs(int ms) override {
+        if (ms == glx::scan::kFrameIntervalMs)
+            m_still.setCurrentFrame((m_still.currentFrame() + 1) % m_still.frameCount());
+    }
+
+private:
+    glx::capture::StillScreen& m_still;
+};
+
+void BM_ProfileCycle1080(benchmark::State& state, const QString& game) {
+    constexpr int kCycles = 15;
+    const QSize size(1920, 1080);
+    std::vector<cv::Mat> frames;
+    for (int k = 0; k < 3; ++k) {
+        glx::framegen::FrameRequest request{game, size, 5 + k,
+                                            glx::framegen::Dialogue{QStringLiteral("Мелина"),
+                                                                    QStringLiteral("Пошли, нам нужно найти профессора немедленно.")},
+                                            1};
+        frames.push_back(glx::framegen::toBgr(glx::framegen::renderFrame(request)));
+    }
+    glx::capture::StillScreen screen(frames);
+    glx::capture::StillWindowLister windows(
+        {glx::cli::stillGameWindow(game, glx::cli::WindowRect{0, 0, size.width(), size.height()})});
+    glx::cli::HostOptions options;
+    options.game = game;
+    MovingHost host(screen, windows, options);
+    QString error;
+    if (!host.open(&error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> cycleMs;
+        Clock::time_point last = Clock::now();
+        host.setCycleEndHook([&](int cycle) {
+            const Clock::time_point now = Clock::now();
+            // The first cycle also loads the OCR engine.
+            if (cycle > 1) cycleMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            if (cycle >= kCycles) host.endRun();
+        });
+        host.clickStartStop();
+        std::sort(cycleMs.begin(), cycleMs.end());
+        const double median = cycleMs.empty() ? 0.0 : cycleMs[cycleMs.size() / 2];
+        state.SetIterationTime(median / 1000.0);
+        state.counters["median_ms"] = median;
+        state.counters["max_ms"] = cycleMs.empty() ? 0.0 : cycleMs.back();
+        state.counters["voiced"] = static_cast<double>(host.voicedLines().size());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("GLOSSIVOX_HOME")) qputenv("GLOSSIVOX_HOME", GLX_DIST_DIR);
+    QGuiApplication app(argc, argv);
+    for (const glx::scan::GameEntry& game : glx::scan::supportedGames()) {
+        if (!game.profile) continue;
+        const QString title = game.identity.dispatchTitle;
+        benchmark::RegisterBenchmark(("BM_ProfileCycle1080/" + title.toStdString()).c_str(),
+                                     [title](benchmark::State& state) { BM_ProfileCycle1080(state, title); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
