@@ -72,8 +72,10 @@ TEST(TemplateSetsTest, SizesFollowTheResolutionTables) {
         int heightB;
     };
     const Case cases[] = {
-        {"1600x900", 2, 21, 2, 24}, {"3840x2160", 3, 45, 3, 55}, {"3840x1600", 3, 35, 2, 41},
-        {"5120x1440", 3, 31, 2, 37}, {"3840x1080", 3, 24, 4, 29}, {"1440x900", 3, 24, 4, 26},
+        // Letters whose stems give one pattern at a size are one template:
+        // a copy would count its hits twice.
+        {"1600x900", 2, 21, 1, 24}, {"3840x2160", 1, 45, 1, 55}, {"3840x1600", 1, 35, 1, 41},
+        {"5120x1440", 3, 31, 1, 37}, {"3840x1080", 3, 24, 1, 29}, {"1440x900", 3, 24, 1, 26},
         {"1280x720", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -89,10 +91,14 @@ TEST(TemplateSetsTest, SizesFollowTheResolutionTables) {
         for (const GlyphTemplate& t : set.groupB) {
             EXPECT_EQ(t.height(), c.heightB) << c.resolution;
         }
+        for (const auto group : {set.groupA, set.groupB})
+            for (std::size_t i = 0; i < group.size(); ++i)
+                for (std::size_t j = i + 1; j < group.size(); ++j)
+                    EXPECT_NE(group[i].cells, group[j].cells) << c.resolution << " templates " << i << ", " << j;
     }
     const GlyphTemplate telling = hogwartsHitTemplates("1600x900").groupA[0];
     EXPECT_EQ(telling.cells.substr(24, 8), "-----0--");
-    EXPECT_EQ(rdr2RewritePairs("2560x1440").size(), 6u);
+    EXPECT_EQ(rdr2RewritePairs("2560x1440").size(), 5u); // one "о" repair was there twice
     EXPECT_EQ(rdr2RewritePairs("1680x1050").size(), 1u);
     EXPECT_TRUE(rdr2RewritePairs("1280x720").empty());
     for (const auto& pair : rdr2RewritePairs("1920x1080")) {

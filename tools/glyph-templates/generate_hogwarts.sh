@@ -10,12 +10,16 @@ while read -r name box height letters; do
     px=$(( (box * 68 + 50) / 100 ))
     top=$(( (box * 28 + 50) / 100 ))
     echo "// $name: 4 x $height, DejaVu Sans ${px}px, box $box rows"
+    # Letters whose stems render alike give one template: a copy in a set
+    # would count every hit twice.
+    seen=""
     for letter in $letters; do
-        printf '    {"'
-        "$tool" render --text "$letter" --pixel-size "$px" --canvas "$((px + 8))x$((height + 2 * px))" --baseline 2,$((px)) \
+        cells=$("$tool" render --text "$letter" --pixel-size "$px" --canvas "$((px + 8))x$((height + 2 * px))" --baseline 2,$((px)) \
             --fg 230,230,230 --bg 10,2,2 --rule hogwarts --jitter --top "$top" --column "4x$height" 2>/dev/null \
-            | tr -d '"\n'
-        echo "\", 4}, // $letter"
+            | tr -d '"\n')
+        case " $seen " in *" $cells "*) echo "    // $letter: the same template"; continue ;; esac
+        seen="$seen $cells"
+        echo "    {\"$cells\", 4}, // $letter"
     done
 done <<'SETS'
 1600x900-A 24 21 п
