@@ -43,4 +43,26 @@ const Row* findRow(std::span<const Row> rows, const QString& aspect, const QStri
 // "[" + aspect class + "] " + W + "x" + H, then the input suffix.
 QString label(const QString& aspect, const QString& windowSize, const QString& suffix);
 
+// The layout values of "Divinity - Original Sin" for a client of W x H,
+// scaled where the row is, for one player; nothing when no row applies.
+struct OriginalSinLayout {
+    SubtitleRect line;
+    SubtitleRect name;
+    std::array<ProbePoint, 3> probes{};
+    int lineHeight = 0; // keyboard: the name filter's arguments
+    int lineCount = 0;
+    int stripWidth = 0;
+};
+std::optional<OriginalSinLayout> originalSinLayout(int W, int H, bool gamepad);
+// The x of the box of one of two players (0 left, 1 right) on a "16:9" client.
+int originalSinPlayerX(int player, int W);
+
+// The layout values of "Divinity - Original Sin 2"; nothing when no row applies.
+struct OriginalSin2Layout {
+    SubtitleRect capture;
+    std::array<ProbePoint, 3> probes{};
+    SubtitleRect name; // gamepad only
+};
+std::optional<OriginalSin2Layout> originalSin2Layout(int W, int H, bool gamepad);
+
 } // namespace glx::scan::divinity

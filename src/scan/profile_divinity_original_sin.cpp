@@ -62,6 +62,33 @@ constexpr std::array kKeyboardColours{kKeyboardDark, kKeyboardDark, kKeyboardFra
 
 enum class Player { None, Left, Right };
 
+} // namespace
+
+namespace divinity {
+
+std::optional<OriginalSinLayout> originalSinLayout(int W, int H, bool gamepad) {
+    const QString aspect = capture::aspectClass(W, H);
+    const Row* row = findRow<Row>(kRows, aspect, QStringLiteral("%1x%2").arg(W).arg(H), gamepad);
+    if (!row) return std::nullopt;
+    const bool scale = row->key.exactSize == nullptr;
+    OriginalSinLayout out;
+    out.line = scaled(row->line, scale, W);
+    out.name = scaled(row->name, scale, W);
+    for (size_t i = 0; i < out.probes.size(); ++i) out.probes[i] = scaled(row->probes[i], scale, W);
+    out.lineHeight = scale ? scaleFrom1920(row->lineHeight, W) : row->lineHeight;
+    out.lineCount = row->lineCount;
+    out.stripWidth = scale ? scaleFrom1920(row->stripWidth, W) : row->stripWidth;
+    return out;
+}
+
+int originalSinPlayerX(int player, int W) {
+    return scaleFrom1920(player == 0 ? kLeftPlayerX : kRightPlayerX, W);
+}
+
+} // namespace divinity
+
+namespace {
+
 // Layout values of the run: they keep their values while no row applies.
 struct RunLayout {
     SubtitleRect name;
@@ -89,17 +116,16 @@ bool layoutAndPresence(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
     s.gamepad = gamepad;
 
     QString suffix;
-    if (const Row* row = divinity::findRow<Row>(kRows, aspect, cycle.sizes.window, gamepad)) {
-        const bool scale = row->key.exactSize == nullptr;
-        ctx.state.rect = divinity::scaled(row->line, scale, g.W);
-        s.name = divinity::scaled(row->name, scale, g.W);
-        for (size_t i = 0; i < s.probes.size(); ++i) s.probes[i] = divinity::scaled(row->probes[i], scale, g.W);
-        s.lineHeight = scale ? divinity::scaleFrom1920(row->lineHeight, g.W) : row->lineHeight;
+    if (const auto row = divinity::originalSinLayout(g.W, g.H, gamepad)) {
+        ctx.state.rect = row->line;
+        s.name = row->name;
+        s.probes = row->probes;
+        s.lineHeight = row->lineHeight;
         s.lineCount = row->lineCount;
-        s.stripWidth = scale ? divinity::scaleFrom1920(row->stripWidth, g.W) : row->stripWidth;
+        s.stripWidth = row->stripWidth;
         if (gamepad && twoPlayers && aspect == QLatin1String("16:9")) {
             s.player = s.player == Player::Left ? Player::Right : Player::Left;
-            const int x = divinity::scaleFrom1920(s.player == Player::Left ? kLeftPlayerX : kRightPlayerX, g.W);
+            const int x = divinity::originalSinPlayerX(s.player == Player::Left ? 0 : 1, g.W);
             ctx.state.rect.x = x;
             s.name.x = x;
             for (ProbePoint& p : s.probes) p.x = x;

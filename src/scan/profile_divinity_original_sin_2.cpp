@@ -50,6 +50,26 @@ constexpr std::array kKeyboardColours{
     ProbeColour{{18, 28}, {13, 23}, {12, 22}},
 };
 
+} // namespace
+
+namespace divinity {
+
+std::optional<OriginalSin2Layout> originalSin2Layout(int W, int H, bool gamepad) {
+    const QString aspect = capture::aspectClass(W, H);
+    const Row* row = findRow<Row>(kRows, aspect, QStringLiteral("%1x%2").arg(W).arg(H), gamepad);
+    if (!row) return std::nullopt;
+    const bool scale = row->key.exactSize == nullptr;
+    OriginalSin2Layout out;
+    out.capture = scaled(row->capture, scale, W);
+    for (size_t i = 0; i < out.probes.size(); ++i) out.probes[i] = scaled(row->probes[i], scale, W);
+    out.name = scaled(row->name, scale, W);
+    return out;
+}
+
+} // namespace divinity
+
+namespace {
+
 constexpr int kGamepadThreshold = 65;
 constexpr int kKeyboardThreshold = 50;
 constexpr int kGate = 75;
@@ -75,11 +95,10 @@ bool layoutAndPresence(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
     s.gamepad = host.gamepadMode();
 
     QString suffix;
-    if (const Row* row = divinity::findRow<Row>(kRows, aspect, cycle.sizes.window, s.gamepad)) {
-        const bool scale = row->key.exactSize == nullptr;
-        ctx.state.rect = divinity::scaled(row->capture, scale, g.W);
-        for (size_t i = 0; i < s.probes.size(); ++i) s.probes[i] = divinity::scaled(row->probes[i], scale, g.W);
-        s.name = divinity::scaled(row->name, scale, g.W);
+    if (const auto row = divinity::originalSin2Layout(g.W, g.H, s.gamepad)) {
+        ctx.state.rect = row->capture;
+        s.probes = row->probes;
+        s.name = row->name;
         if (s.gamepad) suffix = QStringLiteral(" геймпад");
     }
     cycle.label = divinity::label(aspect, cycle.sizes.window, suffix);

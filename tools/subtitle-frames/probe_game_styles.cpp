@@ -1,5 +1,6 @@
 #include "probe_game_styles.h"
 
+#include "capture/window_search.h"
 #include "scan/cycle_runner.h"
 #include "scan/divinity_layout.h"
 #include "scan/game_identity.h"
@@ -157,7 +158,7 @@ void drawRows(QPainter& painter, const QFont& font, const QStringList& rows, int
 
 // --- Elex: the name in cyan on its strip, the line in light letters with
 // a black outline over the game's dark subtitle backdrop.
-bool drawElex(QImage& frame, const FrameRequest& request, const Dialogue& d, QString* error) {
+bool drawElex(QImage& frame, const FrameRequest& request, const QString&, const Dialogue& d, QString* error) {
     const auto area = profileRect(kElex, request.windowSize);
     if (!area) return fail(error, QStringLiteral("no layout of Elex for this size"));
     const StyleVariation* v = request.variation ? &*request.variation : nullptr;
@@ -199,15 +200,15 @@ bool drawElex(QImage& frame, const FrameRequest& request, const Dialogue& d, QSt
 
 // --- Divinity - Original Sin: a dark dialogue box holding the name strip
 // and the line strip; the keyboard box has a golden frame on its left.
-bool drawOriginalSin(QImage& frame, const FrameRequest& request, const Dialogue& d, QString* error) {
+bool drawOriginalSin(QImage& frame, const FrameRequest& request, const QString& mode, const Dialogue& d, QString* error) {
     const QSize size = request.windowSize;
-    const bool gamepad = request.mode.startsWith(QStringLiteral("gamepad"));
+    const bool gamepad = mode.startsWith(QStringLiteral("gamepad"));
     auto layout = scan::divinity::originalSinLayout(size.width(), size.height(), gamepad);
     if (!layout) return fail(error, QStringLiteral("no layout of %1 for this size").arg(kDos1));
-    if (request.mode == QStringLiteral("gamepad-left") || request.mode == QStringLiteral("gamepad-right")) {
-        if (scan::capture::aspectClass(size.width(), size.height()) != QLatin1String("16:9"))
+    if (mode == QStringLiteral("gamepad-left") || mode == QStringLiteral("gamepad-right")) {
+        if (capture::aspectClass(size.width(), size.height()) != QLatin1String("16:9"))
             return fail(error, QStringLiteral("two players share a 16:9 screen only"));
-        const int x = scan::divinity::originalSinPlayerX(request.mode.endsWith(QStringLiteral("right")) ? 1 : 0,
+        const int x = scan::divinity::originalSinPlayerX(mode.endsWith(QStringLiteral("right")) ? 1 : 0,
                                                          size.width());
         layout->line.x = x;
         layout->name.x = x;
@@ -246,9 +247,9 @@ bool drawOriginalSin(QImage& frame, const FrameRequest& request, const Dialogue&
 
 // --- Divinity - Original Sin 2: keyboard "Speaker - line" in a dark box;
 // gamepad: the name above the line in a larger box with a reddish frame.
-bool drawOriginalSin2(QImage& frame, const FrameRequest& request, const Dialogue& d, QString* error) {
+bool drawOriginalSin2(QImage& frame, const FrameRequest& request, const QString& mode, const Dialogue& d, QString* error) {
     const QSize size = request.windowSize;
-    const bool gamepad = request.mode.startsWith(QStringLiteral("gamepad"));
+    const bool gamepad = mode.startsWith(QStringLiteral("gamepad"));
     const auto layout = scan::divinity::originalSin2Layout(size.width(), size.height(), gamepad);
     if (!layout) return fail(error, QStringLiteral("no layout of %1 for this size").arg(kDos2));
     const StyleVariation* v = request.variation ? &*request.variation : nullptr;
@@ -300,7 +301,7 @@ bool drawOriginalSin2(QImage& frame, const FrameRequest& request, const Dialogue
 
 // --- Pathfinder - Kingmaker: dark text on a parchment panel whose top edge
 // is a bronze frame; "Name: line".
-bool drawPathfinder(QImage& frame, const FrameRequest& request, const Dialogue& d, QString* error) {
+bool drawPathfinder(QImage& frame, const FrameRequest& request, const QString&, const Dialogue& d, QString* error) {
     const auto area = profileRect(kPathfinder, request.windowSize);
     if (!area) return fail(error, QStringLiteral("no layout of %1 for this size").arg(kPathfinder));
     const StyleVariation* v = request.variation ? &*request.variation : nullptr;
@@ -342,8 +343,8 @@ QRect neverwinterArea(int c) {
     return QRect(11 * c, kFullScreenShift + 14 * c, 338 * c, 238 * c);
 }
 
-bool drawNeverwinter(QImage& frame, const FrameRequest& request, const Dialogue& d, QString* error) {
-    const int c = neverwinterScale(request.mode);
+bool drawNeverwinter(QImage& frame, const FrameRequest& request, const QString& mode, const Dialogue& d, QString* error) {
+    const int c = neverwinterScale(mode);
     const QRect area = neverwinterArea(c);
     if (354 * c >= request.windowSize.width() || area.bottom() >= request.windowSize.height())
         return fail(error, QStringLiteral("scale %1 does not fit the window").arg(c));
@@ -354,7 +355,7 @@ bool drawNeverwinter(QImage& frame, const FrameRequest& request, const Dialogue&
     painter.fillRect(QRect(area.x() + 24 * c, area.y() + 12 * c, 40 * c, 40 * c), QColor(200, 160, 120));
     painter.fillRect(QRect(5 * c, kFullScreenShift + 50, 349 * c + 1, 1), QColor(210, 205, 190));
 
-    const QFont nameFont = styleFont(12 * c, true, v);
+    const QFont nameFont = styleFont(14 * c, false, v);
     const QFont font = styleFont(12 * c, false, v);
     const QFontMetrics metrics(font);
     if (!d.speaker.isEmpty()) {
@@ -403,8 +404,8 @@ std::optional<QRect> probeGameRect(const QString& game, QSize size, const QStrin
     return std::nullopt;
 }
 
-QImage renderProbeGameFrame(const FrameRequest& request, QString* error) {
-    if (!probeGameRect(request.game, request.windowSize, request.mode)) {
+QImage renderProbeGameFrame(const FrameRequest& request, const QString& mode, QString* error) {
+    if (!probeGameRect(request.game, request.windowSize, mode)) {
         if (error) {
             *error = QStringLiteral("no layout of %1 for %2x%3")
                          .arg(request.game)
@@ -422,11 +423,11 @@ QImage renderProbeGameFrame(const FrameRequest& request, QString* error) {
     if (!request.dialogue) return frame;
     bool drawn = false;
     const Dialogue& d = *request.dialogue;
-    if (request.game == kElex) drawn = drawElex(frame, request, d, error);
-    else if (request.game == kDos1) drawn = drawOriginalSin(frame, request, d, error);
-    else if (request.game == kDos2) drawn = drawOriginalSin2(frame, request, d, error);
-    else if (request.game == kPathfinder) drawn = drawPathfinder(frame, request, d, error);
-    else drawn = drawNeverwinter(frame, request, d, error);
+    if (request.game == kElex) drawn = drawElex(frame, request, mode, d, error);
+    else if (request.game == kDos1) drawn = drawOriginalSin(frame, request, mode, d, error);
+    else if (request.game == kDos2) drawn = drawOriginalSin2(frame, request, mode, d, error);
+    else if (request.game == kPathfinder) drawn = drawPathfinder(frame, request, mode, d, error);
+    else drawn = drawNeverwinter(frame, request, mode, d, error);
     return drawn ? frame : QImage();
 }
 

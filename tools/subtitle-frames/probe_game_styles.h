@@ -15,15 +15,15 @@ namespace glx::framegen {
 // The five games whose profiles test the screen before they capture draw
 // their own dialogue boxes, panels and frames where the probes look: Elex,
 // the two Divinity games, Pathfinder - Kingmaker and Neverwinter Nights EE.
-// `FrameRequest::mode` chooses the Divinity input layout ("keyboard", the
+// `mode` chooses the Divinity input layout ("keyboard", the
 // default, or "gamepad"; "gamepad-right" puts the "Divinity - Original Sin"
 // box of two players on the right half) and the Neverwinter interface scale
 // ("x1" .. "x4", default "x2").
 bool isProbeGame(const QString& game);
 std::vector<QSize> probeGameSizes(const QString& game);
 // The area the profile captures for the line, in client coordinates.
-std::optional<QRect> probeGameRect(const QString& game, QSize windowSize, const QString& mode);
+std::optional<QRect> probeGameRect(const QString& game, QSize windowSize, const QString& mode = QString());
 // A full client-area frame, or a null image with `error`.
-QImage renderProbeGameFrame(const FrameRequest& request, QString* error);
+QImage renderProbeGameFrame(const FrameRequest& request, const QString& mode, QString* error = nullptr);
 
 } // namespace glx::framegen
