@@ -21,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)message.toHtmlEscaped();
     }
     const DecodedAudio audio = decodeAudio(body);
+    // The download's check (header only) never refuses what decodes.
+    const QString problem = audioFormatProblem(body);
     if (audio.empty()) return 0;
+    if (!problem.isEmpty()) std::abort();
     if (audio.channels < 1 || audio.channels > 2 || audio.sampleRate < 1000 || audio.sampleRate > 384000) std::abort();
     if (audio.samples.size() % static_cast<std::size_t>(audio.channels) != 0) std::abort();
 

@@ -88,6 +88,7 @@ public:
     }
 
     void literal(const QString& needle, const QString& replacement) {
+        if (m_text.size() > kDictionaryMaxLineChars) return;
         QString next = textReplace(m_text, needle, replacement, true, true);
         if (next != m_text) set(std::move(next));
     }
@@ -174,6 +175,7 @@ QString dictionaryPassPlain(const QString& text, const QStringList& entries) {
     for (const QString& raw : entries) {
         if (!parseEntry(raw, e)) continue;
         forEachPass(e, [&](const QString& needle, const QString& replacement) {
+            if (line.size() > kDictionaryMaxLineChars) return;
             line = textReplace(line, needle, replacement, true, true);
         });
     }

@@ -18,6 +18,12 @@ namespace glx::core {
 // can let pending events be processed during a long pass.
 QString dictionaryPass(const QString& text, const QStringList& entries, const std::function<void()>& pump = {});
 
+// Once a line is longer than this, the remaining passes leave it as it is:
+// entries whose replacement holds their own pattern would otherwise double
+// it pass after pass (a handful of entries makes gigabytes). Spoken lines
+// are far shorter.
+inline constexpr qsizetype kDictionaryMaxLineChars = 16384;
+
 // The same rewrite done literally: for every entry, every delimiter
 // combination is one replace-all pass over the whole line. Kept as the
 // reference that dictionaryPass() must match for every input.

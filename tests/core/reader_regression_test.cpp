@@ -1,5 +1,8 @@
 // Inputs that fuzzing found to break the readers of files a person edits.
+#include "core/dictionary.h"
 #include "core/ini_file.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,25 @@ TEST(ReaderRegression, RepeatedByteOrderMarksHideNoSection) {
         again.setBytes(saved);
         EXPECT_EQ(again.toBytes(), saved);
     }
+}
+
+// Entries whose replacement holds their own pattern doubled the line with
+// every pass: thirty of them took minutes and gigabytes. The growth now stops
+// at a bound, and both passes still agree.
+TEST(ReaderRegression, SelfRepeatingEntriesStopGrowingTheLine) {
+    const QStringList entries{QStringLiteral("*да*^^да да"), QStringLiteral("да^^да (да)"), QStringLiteral("*а^^аа")};
+    QStringList many;
+    for (int i = 0; i < 10; ++i) many += entries;
+    QElapsedTimer clock;
+    clock.start();
+    const QString fast = dictionaryPass(QStringLiteral("Да, да. Дана."), many);
+    const QString plain = dictionaryPassPlain(QStringLiteral("Да, да. Дана."), many);
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(fast, plain);
+    EXPECT_GT(fast.size(), kDictionaryMaxLineChars);
+    EXPECT_LT(fast.size(), 8 * kDictionaryMaxLineChars);
+    // Ordinary lines are untouched by the bound.
+    EXPECT_EQ(dictionaryPass(QStringLiteral("Да, сэр."), {QStringLiteral("сэр^^господин")}), " Да, господин. ");
 }
 
 } // namespace
