@@ -7,10 +7,12 @@ BUILD_TYPE ?= RelWithDebInfo
 SANITIZE ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-# make fuzz: seconds per fuzz target
+# make fuzz: seconds per fuzz target; make soak: replayed scan cycles, kills per saved file
 FUZZ_SECONDS ?= 60
+SOAK_CYCLES ?= 10000
+SOAK_KILLS ?= 200
 
-.PHONY: all deps configure build run run-murmurix test bench fidelity demo fuzz clean
+.PHONY: all deps configure build run run-murmurix test bench fidelity demo fuzz soak clean
 
 all: build
 
@@ -48,6 +50,11 @@ fidelity: build
 # The fuzz targets build in a clang configuration of their own ($(BUILD)-fuzz).
 fuzz: deps
 	bash scripts/fuzz.sh --build $(BUILD)-fuzz --seconds $(FUZZ_SECONDS)
+
+# Resident memory and descriptors over replayed scan cycles, then the kill -9
+# loop over saves; the report is $(BUILD)/soak-report.txt.
+soak: build
+	bash scripts/soak.sh --build $(BUILD) --cycles $(SOAK_CYCLES) --kills $(SOAK_KILLS)
 
 clean:
 	rm -rf $(BUILD)
