@@ -158,6 +158,8 @@ void MainWindowUi::setupUi(QMainWindow* window, core::GridModel& games, core::Gr
     labWritingDirect->hide();
     labMeanWordConf = label(central, "labMeanWordConf", {424, 500}, QString());
     labMeanWordConf->hide();
+    lbl_gp = label(central, "lbl_gp", {424, 520}, QString());
+    lbl_gp->hide();
 
     pnl_Neverwinter = gamePanel(central, "pnl_Neverwinter");
     btn_Neverwinter_v_okne2 = button(pnl_Neverwinter, "btn_Neverwinter_v_okne2", QRect(8, 17, 356, 32),

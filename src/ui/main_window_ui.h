@@ -66,6 +66,7 @@ struct MainWindowUi {
     QLabel* labOrientation = nullptr;
     QLabel* labWritingDirect = nullptr;
     QLabel* labMeanWordConf = nullptr;
+    QLabel* lbl_gp = nullptr; // the Elex profile's interface state, hidden
 
     QFrame* pnl_Neverwinter = nullptr;
     QPushButton* btn_Neverwinter_v_okne2 = nullptr;

@@ -48,6 +48,9 @@ WindowScanHost::WindowScanHost(TForm2& form)
       m_ctx{*this, form.sys(), form.gamesModel(), form.voiceModel(), form.scan(), form.selectedGame()} {
     m_clock.start();
     if (!m_backend.error.isEmpty()) form.append(QStringLiteral("Экран недоступен: ") + m_backend.error);
+    // Capture trouble (a failed or black capture, a lost shared segment)
+    // reaches the person through the log.
+    m_backend.screen->setLogSink([this](const QString& line) { m_form.append(line); });
     form.setStartStopHandler([this] {
         m_ctx.selectedGame = m_form.selectedGame();
         scan::TsBtn_StartClick(m_ctx);
@@ -153,6 +156,20 @@ void WindowScanHost::showWarning(const QString& caption, const QString& text) {
 
 void WindowScanHost::showFileError(const QString& text) {
     m_form.showMessageBox(MessageKind::Error, text);
+}
+
+bool WindowScanHost::gamepadMode() {
+    QCheckBox* c = m_form.ui().cb_gamepad;
+    return c && c->isChecked();
+}
+
+bool WindowScanHost::twoPlayersMode() {
+    QCheckBox* c = m_form.ui().cb_DOS1_2players;
+    return c && c->isChecked();
+}
+
+void WindowScanHost::setInterfaceLabel(const QString& caption) {
+    if (QLabel* l = m_form.ui().lbl_gp) l->setText(caption);
 }
 
 void WindowScanHost::stopAndClear() {

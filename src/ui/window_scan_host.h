@@ -50,6 +50,9 @@ public:
     bool saveDebugImages() override;
     void showWarning(const QString& caption, const QString& text) override;
     void showFileError(const QString& text) override;
+    bool gamepadMode() override;
+    bool twoPlayersMode() override;
+    void setInterfaceLabel(const QString& caption) override;
     void stopAndClear() override;
     void playCue(const QString& path) override;
     scan::VoiceOutcome assignVoice(const QString& speaker, QString& lineText, const QStringList& gameDictionary,
