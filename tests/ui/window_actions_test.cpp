@@ -328,5 +328,75 @@ TEST(SpeechRequests, NameTheSelectedGameById) {
     f.closeAndReadSettings();
 }
 
+// The scan loop runs inside the Start/Stop handler and pumps events in the
+// middle of its work (the dictionary pass pumps once per entry). A close or
+// a Stop and Start that arrive there must not free or reload what the cycle
+// is using. The handler here does what a cycle does at that point, with the
+// real pipeline and dictionaries of the window.
+TEST(ScanLoopLifetime, CloseInsideTheDictionaryPassWaitsForTheLoop) {
+    MainWindowFixture f;
+    f.writeSettings("[System]\r\nSelect_Games=7\r\n");
+    TForm2& w = f.open();
+    ASSERT_EQ(w.selectedGame(), QStringLiteral("Red Dead Redemption 2"));
+    w.gameDictionary() = QStringList{"Датч=Датч", "Артур=Артур", "Сэди=Сэди"};
+    w.commonDictionary() = QStringList{"раз=раз", "два=два"};
+    int pumps = 0;
+    bool finished = false;
+    w.setStartStopHandler([&] {
+        w.setScanState(QStringLiteral("on"));
+        voice::VoicePipeline* p = w.voicePipeline();
+        ASSERT_NE(p, nullptr);
+        QString line = QStringLiteral("Датч, до лагеря 5 км.");
+        const voice::AssignmentGrids grids{w.gamesModel(), w.presetModel(), w.voiceModel(), p->catalogue(),
+                                           w.sys().Select_Games, w.sys().Select_Voice};
+        const QVector<int> queued = p->assignVoice(QStringLiteral("датч"), line, grids, w.gameDictionary(), w.commonDictionary(), [&] {
+            if (++pumps == 2) w.close();
+            QCoreApplication::processEvents();
+        });
+        EXPECT_EQ(w.scanState(), QStringLiteral("off")); // closing told the loop to stop
+        EXPECT_FALSE(queued.isEmpty()); // the pipeline was still there to queue it
+        EXPECT_EQ(w.gameDictionary().size(), 3);
+        finished = true;
+    });
+    w.show();
+    w.clickStartStop();
+    EXPECT_TRUE(finished);
+    EXPECT_GT(pumps, 2);
+    // The window closes once the handler has returned.
+    EXPECT_TRUE(MainWindowFixture::waitUntil([&] { return w.voicePipeline() == nullptr; }, 5000));
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(ScanLoopLifetime, StartWhileAStoppedLoopIsFinishingWaitsForIt) {
+    MainWindowFixture f;
+    f.writeSettings("[System]\r\n");
+    TForm2& w = f.open();
+    int depth = 0;
+    int maxDepth = 0;
+    int starts = 0;
+    w.setStartStopHandler([&] {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        if (w.scanState() == QStringLiteral("off")) {
+            ++starts;
+            if (starts == 1) {
+                w.setScanState(QStringLiteral("on"));
+                // Inside the loop: Stop, then Start again before it returned.
+                w.clickStartStop();
+                EXPECT_EQ(w.scanState(), QStringLiteral("off"));
+                w.clickStartStop();
+                EXPECT_EQ(starts, 1); // not nested in this loop
+            }
+        } else {
+            w.setScanState(QStringLiteral("off"));
+        }
+        --depth;
+    });
+    w.clickStartStop();
+    EXPECT_EQ(maxDepth, 2); // the Stop ran inside the loop, the Start did not
+    EXPECT_TRUE(MainWindowFixture::waitUntil([&] { return starts == 2; }, 2000));
+    EXPECT_EQ(maxDepth, 2);
+}
+
 } // namespace
 } // namespace glx::ui::test
