@@ -6,7 +6,7 @@
 // screen that shows one subtitle per cycle; multi-frame profiles see the
 // scene move between their three captures.
 //
-//   subtitle-fidelity [--per-row N] [--game TITLE ...] [--size WxH]
+//   subtitle-fidelity [--per-row N] [--game TITLE ...] [--size WxH] [--plain] [--verbose]
 //
 // Needs GLOSSIVOX_HOME (or the program's own folder) to hold the program data.
 #include "frame_generator.h"
@@ -124,7 +124,7 @@ struct RowResult {
     QStringList misses;
 };
 
-RowResult measure(const QString& game, QSize size, int count, unsigned seedBase) {
+RowResult measure(const QString& game, QSize size, int count, unsigned seedBase, bool plain) {
     RowResult result;
     const glx::scan::Profile* profile = glx::scan::findProfile(game);
     GeneratedScreen screen(game, size);
@@ -149,7 +149,7 @@ RowResult measure(const QString& game, QSize size, int count, unsigned seedBase)
             const Dialogue& d = kPool[(i + seedBase) % std::size(kPool)];
             const unsigned seed = seedBase * 1000u + static_cast<unsigned>(i);
             glx::framegen::FrameRequest request{game, size, 10 * i, d, seed};
-            request.variation = glx::framegen::randomVariation(seed, fontKnown);
+            if (!plain) request.variation = glx::framegen::randomVariation(seed, fontKnown);
             screen.show(request);
             if (!screen.ok()) continue; // this variation does not fit: draw another
             shown.emplace_back(d, host.voicedLines().size());
@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
         {"game", "Only this game (repeatable).", "title"},
         {"size", "Only this window size, WxH.", "size"},
         {"verbose", "Show up to three misses per row."},
+        {"plain", "Draw every subtitle in the game's plain style (no variation)."},
     });
     parser.process(app);
     const int perRow = std::max(1, parser.value("per-row").toInt());
@@ -217,7 +218,7 @@ int main(int argc, char** argv) {
         for (const QSize size : glx::framegen::supportedSizes(game)) {
             const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
             if (!onlySize.isEmpty() && sizeText != onlySize) continue;
-            const RowResult r = measure(game, size, perRow, static_cast<unsigned>(qHash(game) % 97u));
+            const RowResult r = measure(game, size, perRow, static_cast<unsigned>(qHash(game) % 97u), parser.isSet("plain"));
             const double share = r.shown ? 100.0 * r.right / r.shown : 0.0;
             const double goal = sizeText == QLatin1String("1920x1080") ? 95.0 : 85.0;
             allGoals = allGoals && share >= goal;

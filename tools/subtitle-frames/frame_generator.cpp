@@ -463,10 +463,14 @@ StyleVariation randomVariation(unsigned seed, bool fontKnown) {
     v.shadowPx = random.bounded(4);
     v.sceneShapes = 20 + random.bounded(101);
     if (fontKnown) {
+        // The preparer was made from the game's own rendering: an outline or
+        // shadow would be another game.
         v.fontFamily.clear();
         v.bold = true;
         v.sizeScale = 1.0;
         v.upperCase = false;
+        v.outlinePx = 0;
+        v.shadowPx = 0;
     }
     return v;
 }

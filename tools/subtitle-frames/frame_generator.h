@@ -35,9 +35,8 @@ struct StyleVariation {
 // A variation drawn from `seed`: fonts of the system's sans and serif
 // families, bold or regular, size within ±15 %, one in five upper-case, no,
 // light or heavy outline and shadow, 20 to 120 scene shapes. With
-// `fontKnown` the font, weight, size and case stay the style's own (games
-// whose preparer encodes the game font's glyph shapes): only the outline,
-// shadow and scene vary.
+// `fontKnown` the text is drawn exactly as the game draws it (games whose
+// preparer encodes the game font's glyph shapes): only the scene varies.
 StyleVariation randomVariation(unsigned seed, bool fontKnown = false);
 // Whether the game's preparer works from the shapes of the game's own font
 // (glyph templates), so the font is known for sure.
