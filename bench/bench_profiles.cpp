@@ -32,6 +32,10 @@ public:
         if (ms == glx::scan::kFrameIntervalMs)
             m_still.setCurrentFrame((m_still.currentFrame() + 1) % m_still.frameCount());
     }
+    // The same frames come back every cycle: measure cycles that recognise,
+    // not answers reused for an unchanged image.
+    bool recognitionIsRepeatable() const override { return m_reuse; }
+    bool m_reuse = false;
 
 private:
     glx::capture::StillScreen& m_still;

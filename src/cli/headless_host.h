@@ -156,6 +156,7 @@ public:
     scan::VoiceOutcome assignVoice(const QString& speaker, QString& lineText, const QStringList& gameDictionary,
                                    const QStringList& commonDictionary) override;
     void cycleEnded(int cycle) override;
+    void recognitionReused(const recognition::OcrResult& result) override { m_lastOcr = result; }
 
 private:
     bool startSpeech(QString* error);

@@ -8,6 +8,7 @@
 #include "text/parse.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace glx::scan {
@@ -105,6 +106,44 @@ void voiceCandidate(ScanContext& ctx, const Profile& profile, RunState& run, con
 }
 
 } // namespace
+
+namespace {
+
+bool sameBytes(const cv::Mat& a, const cv::Mat& b) {
+    if (a.rows != b.rows || a.cols != b.cols || a.type() != b.type()) return false;
+    const size_t rowBytes = static_cast<size_t>(a.cols) * a.elemSize();
+    for (int y = 0; y < a.rows; ++y)
+        if (std::memcmp(a.ptr(y), b.ptr(y), rowBytes) != 0) return false;
+    return true;
+}
+
+constexpr size_t kRememberedRecognitions = 3;
+
+} // namespace
+
+recognition::OcrResult recogniseOnce(ScanContext& ctx, RunState& run, const cv::Mat& image) {
+    ScanHost& host = ctx.host;
+    const QString& language = ctx.sys.GameLangText;
+    const bool repeatable = host.recognitionIsRepeatable();
+    if (repeatable) {
+        for (auto it = run.recognitions.begin(); it != run.recognitions.end(); ++it) {
+            if (it->language != language || !sameBytes(it->input, image)) continue;
+            RunState::Recognition hit = std::move(*it);
+            run.recognitions.erase(it);
+            run.recognitions.push_back(std::move(hit)); // most recent last
+            ++ctx.state.recognitionsReused;
+            host.recognitionReused(run.recognitions.back().result);
+            return run.recognitions.back().result;
+        }
+    }
+    recognition::OcrResult result = host.recognise(image, language);
+    // Only real answers are kept: a failed start of the engine must be seen again.
+    if (repeatable && result.status == recognition::OcrStatus::Recognised) {
+        if (run.recognitions.size() >= kRememberedRecognitions) run.recognitions.erase(run.recognitions.begin());
+        run.recognitions.push_back({image.clone(), language, result});
+    }
+    return result;
+}
 
 bool LayoutRow::applies(const QString& windowSizeText, int W, int H) const {
     if (sizeText) return windowSizeText == QLatin1String(sizeText);
@@ -211,6 +250,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
     ScanHost& host = ctx.host;
     ctx.sys.GameLangText = identity.ocrLanguage;
     RunState run(profile.ringSize);
+    ctx.state.recognitionsReused = 0;
     ctx.state.scanState = kScanOn;
     std::vector<cv::Mat> frames(static_cast<size_t>(std::max(1, profile.frames)));
     const bool keepCapture = wantsCaptureCopy(profile);
@@ -268,7 +308,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
                     prepared = frames[0];
                 }
                 host.showPreview(prepared);
-                if (!prepared.empty()) cycle.ocr = host.recognise(prepared, ctx.sys.GameLangText);
+                if (!prepared.empty()) cycle.ocr = recogniseOnce(ctx, run, prepared);
                 pace(ctx, cycle.startMs);
                 host.processEvents();
                 if (!keepCapture) capture = frames[0];

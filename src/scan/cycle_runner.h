@@ -50,6 +50,14 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
                                         const recognition::OcrResult& ocr,
                                         std::optional<ParseMode> parseMode = std::nullopt);
 
+// The OCR call of every cycle step: the host's recognise(), except that an
+// image byte-identical to one recognised earlier in this run, in the same
+// language, takes that answer again (the engine is deterministic, so every
+// gate, log line and repeat decision stays the same) and counts in
+// ScanState::recognitionsReused. While a subtitle stays on screen the
+// engine then does no work.
+recognition::OcrResult recogniseOnce(ScanContext& ctx, RunState& run, const cv::Mat& image);
+
 // The shared profile loop: sets GameLangText, creates the per-run state and
 // runs the profile's cycles while the scan state is "on". Every cycle ends
 // with a pump, the 10 ms sleep and ScanHost::cycleEnded().

@@ -61,9 +61,10 @@ void pace(ScanContext& ctx, qint64 cycleStartMs) {
     const qint64 elapsed = host.nowMs() - cycleStartMs;
     if (elapsed < ctx.sys.MaxSpeedProcess) host.sleepMs(static_cast<int>(ctx.sys.MaxSpeedProcess - elapsed));
     if (ctx.sys.chk_SkorostSrabativaniya == 1) {
-        host.log(QStringLiteral("Сработал за %1     Замедлено до %2")
-                     .arg(elapsed)
-                     .arg(host.nowMs() - cycleStartMs));
+        QString line = QStringLiteral("Сработал за %1     Замедлено до %2").arg(elapsed).arg(host.nowMs() - cycleStartMs);
+        if (ctx.state.recognitionsReused > 0)
+            line += QStringLiteral("     Повторно распознано=%1").arg(ctx.state.recognitionsReused);
+        host.log(line);
     }
 }
 

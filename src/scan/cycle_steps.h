@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recognition/ocr_engine.h"
 #include "scan/game_identity.h"
 #include "scan/scan_state.h"
 
@@ -10,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include <any>
+#include <vector>
 
 namespace glx::scan {
 
@@ -27,6 +29,16 @@ public:
     // more than the client size, a detected scale, an alternation); empty
     // at the start of a run.
     std::any profileState;
+
+    // The last answers of the OCR call in this run, by input (see
+    // recogniseOnce() in the cycle runner). A cycle recognises at most two
+    // images (a name strip and a line), so three entries keep both.
+    struct Recognition {
+        cv::Mat input;
+        QString language;
+        recognition::OcrResult result;
+    };
+    std::vector<Recognition> recognitions;
 
     // Number of ring slots whose text equals `line` exactly (with case).
     int ringMatches(const QString& line) const;
@@ -55,7 +67,8 @@ struct SizeTexts {
 bool locateGameWindow(ScanContext& ctx, const ProfileIdentity& id, SizeTexts& sizes);
 
 // Pacing: holds the cycle to at least `MaxSpeedProcess` ms from its start,
-// then writes the speed line when `chk_SkorostSrabativaniya` is 1.
+// then writes the speed line when `chk_SkorostSrabativaniya` is 1 (with the
+// run's count of reused recognitions once there is one).
 void pace(ScanContext& ctx, qint64 cycleStartMs);
 
 // The recognised lines as one text, each line followed by CR LF.

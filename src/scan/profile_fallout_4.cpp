@@ -25,14 +25,14 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     if (strip.empty()) return;
     cv::Mat nameImage;
     recognition::fallout4NameFilter(strip, nameImage, run.nameRows);
-    const recognition::OcrResult name = host.recognise(nameImage, ctx.sys.GameLangText);
+    const recognition::OcrResult name = recogniseOnce(ctx, run, nameImage);
     const QString nameText = recognisedText(name.lines);
     if (nameText.size() <= 1) return; // no speaker: no line, no pacing
 
     ctx.state.speakerName = text::removeTexts(nameText, text::nameSigns()).trimmed();
     recognition::fallout4LineFilter(strip, prepared, run.nameRows);
     host.showPreview(prepared);
-    cycle.ocr = host.recognise(prepared, ctx.sys.GameLangText);
+    cycle.ocr = recogniseOnce(ctx, run, prepared);
     pace(ctx, cycle.startMs);
     host.processEvents();
     QString line = recognisedText(cycle.ocr.lines);

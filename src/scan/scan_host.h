@@ -79,6 +79,15 @@ public:
     // is the run's cycle counter. Hosts that drive a recording or count
     // cycles use it; the window has nothing to do here.
     virtual void cycleEnded(int cycle) { (void)cycle; }
+
+    // --- the OCR call
+    // Whether recognise() gives the same answer for the same image, so the
+    // loop may reuse an answer instead of asking again (true for Tesseract;
+    // false for a host whose answers are scripted per call).
+    virtual bool recognitionIsRepeatable() const { return true; }
+    // The loop reused `result` for an image identical to an earlier one,
+    // in place of a recognise() call.
+    virtual void recognitionReused(const recognition::OcrResult& result) { (void)result; }
 };
 
 } // namespace glx::scan

@@ -43,6 +43,9 @@ struct ScanState {
     QStringList gameDictionary;
     // Matching-window count of the last title search.
     int matchingWindows = 0;
+    // OCR answers the running profile took from an identical earlier image
+    // instead of the engine; 0 at the start of every run.
+    int recognitionsReused = 0;
 };
 
 // What a profile loop works with: the host, the settings record, the games

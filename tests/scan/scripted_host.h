@@ -88,6 +88,9 @@ public:
         return {0, QStringLiteral("-")};
     }
 
+    // The answers are scripted per call, not per image.
+    bool recognitionIsRepeatable() const override { return false; }
+
     void cycleEnded(int cycle) override {
         ++cyclesEnded;
         if (cycle >= maxCycles && ctx && ctx->state.scanState == kScanOn) clickStartStop();
