@@ -59,7 +59,8 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     host.showPreview(capture);
     if (capture.rows <= kLineTop) return; // no row has applied yet
     cv::Mat name = capture.rowRange(0, kNameRows).clone();
-    // The line part always has 147 rows: taller clients squeeze theirs.
+    // The line part always has 147 rows: taller clients squeeze theirs
+    // (area averaging: it keeps thin letters whole, where dropping rows cuts them).
     cv::Mat line = recognition::stretchTo(capture.rowRange(kLineTop, capture.rows), capture.cols, kLineRows,
                                           recognition::StretchMode::Halftone);
     debugImage(host, run.cycleCounter, 1, capture);

@@ -105,6 +105,8 @@ TEST_F(ProbeGames, DivinityKeyboardAndGamepadBoxes) {
         {"Divinity - Original Sin", {1920, 1080}, "keyboard", "Тарквин", "Не трогай мои книги, Искатель.", "тарквин"},
         {"Divinity - Original Sin", {1920, 1080}, "gamepad", "Мадора", "Мы идём в Сайсил, и точка.", "мадора"},
         {"Divinity - Original Sin", {2560, 1440}, "gamepad", "Джахан", "Магия Источника опасна для всех.", "джахан"},
+        // The name filter's line height and strip width scaled with the box.
+        {"Divinity - Original Sin", {2560, 1440}, "keyboard", "Арху", "Ключ от подвала у меня, не спорь.", "арху"},
         {"Divinity - Original Sin 2", {1920, 1080}, "keyboard", "Фейн", "Ты слишком много говоришь, смертный.",
          "фейн"},
         {"Divinity - Original Sin 2", {1920, 1080}, "gamepad", "Себилла", "Мы почти у цели, не отставай.", "себилла"},

@@ -180,14 +180,18 @@ bool drawElex(QImage& frame, const FrameRequest& request, const QString&, const 
         painter.setPen(QColor(40, 215, 215));
         painter.drawText(centre - nm.horizontalAdvance(name) / 2, area->y() + 25, name);
     }
-    // The line part is 147 rows at 1080 and taller (squeezed back) at 1200.
+    // The line part is 147 rows at 1080 and taller (squeezed back) at 1200,
+    // where the lines are further apart in the same font: wider strokes
+    // would read as background to the outline fill.
     const double rowsScale = (area->height() - 37) / 147.0;
-    const QFont font = styleFont(static_cast<int>(std::lround(22 * rowsScale)), false, v, false);
+    const QFont font = styleFont(22, false, v, false);
     const QFontMetrics metrics(font);
     const auto rows = wrap(styled(d.line, v), metrics, area->width() - 40, 4);
     if (!rows) return fail(error, QStringLiteral("the line does not fit in four lines: %1").arg(d.line));
     int baseline = area->y() + 37 + static_cast<int>(std::lround(26 * rowsScale));
     const int pitch = static_cast<int>(std::lround(32 * rowsScale));
+    // The game smooths its letters: the outline fades into the fill.
+    painter.setRenderHint(QPainter::Antialiasing, true);
     for (const QString& row : *rows) {
         QPainterPath path;
         path.addText(centre - metrics.horizontalAdvance(row) / 2, baseline, font, row);
@@ -222,7 +226,8 @@ bool drawOriginalSin(QImage& frame, const FrameRequest& request, const QString& 
     painter.fillRect(boundsOf({line, name}, layout->probes, 8), QColor(16, 14, 12));
     if (!gamepad) {
         const scan::ProbePoint f = layout->probes[2];
-        painter.fillRect(QRect(f.x - 3, line.y() - 10, 7, line.height() + 20), QColor(204, 170, 98));
+        const int top = std::min(f.y, line.y()) - 10;
+        painter.fillRect(QRect(f.x - 3, top, 7, line.bottom() + 10 - top), QColor(204, 170, 98));
     }
 
     // The name: gold, left-aligned; the keyboard box wraps it into lines of
@@ -355,7 +360,7 @@ bool drawNeverwinter(QImage& frame, const FrameRequest& request, const QString& 
     painter.fillRect(QRect(area.x() + 24 * c, area.y() + 12 * c, 40 * c, 40 * c), QColor(200, 160, 120));
     painter.fillRect(QRect(5 * c, kFullScreenShift + 50, 349 * c + 1, 1), QColor(210, 205, 190));
 
-    const QFont nameFont = styleFont(14 * c, false, v);
+    const QFont nameFont = styleFont(14 * c, true, v);
     const QFont font = styleFont(12 * c, false, v);
     const QFontMetrics metrics(font);
     if (!d.speaker.isEmpty()) {
