@@ -8,6 +8,7 @@
 #include "ui/grid_view.h"
 #include "ui/key_state.h"
 #include "ui/scale_tables.h"
+#include "ui/settings_window.h"
 #include "ui/visual_styles.h"
 #include "ui/window_scan_host.h"
 #include "voice/audio/audio_engine.h"
@@ -186,7 +187,9 @@ int TForm2::currentDpi() const {
 
 void TForm2::onChangeThemeTimer() {
     m_tmrChangeTheme->stop();
-    if (findVisualStyle(m_sys.Theme_name)) themeApplication(m_sys.Theme_name);
+    // Checking the settings window's button of the saved theme applies it;
+    // a name that is none of its buttons leaves the start style.
+    settingsWindow()->checkTheme(m_sys.Theme_name);
     m_tmrLoadPresetToGrid->start();
 }
 

@@ -13,6 +13,7 @@
 #include "ui/image_lists.h"
 #include "ui/key_state.h"
 #include "ui/neverwinter_ini.h"
+#include "ui/preset_editor.h"
 #include "ui/scale_tables.h"
 #include "voice/voice_pipeline.h"
 
@@ -148,6 +149,7 @@ void TForm2::GridGamesSelect(int column, int row) {
         showDimOverlay();
         openPresetEditor();
         m_ui.central->setEnabled(false);
+        presetEditor()->rescaleEditorHalf(m_sys.Zoom_Table, m_sys.DPI >= kHighDpi);
     } else if (column == kColumnDictionary) {
         const QString path = core::gameDictionaryPath(m_selectedGame);
         if (path.isEmpty()) append(QStringLiteral("Словарь игры \"%1\" не найден").arg(m_selectedGame));
@@ -222,6 +224,7 @@ void TForm2::scaleTick() {
     if (m_sys.FormWidthStart > 0) m_sys.Zoom_Table = static_cast<double>(frameGeometry().width()) / m_sys.FormWidthStart;
     const bool highDpi = m_sys.DPI >= kHighDpi;
     rescaleGamesHalf(highDpi, m_scan.scanState == kScanOff);
+    if (m_presetEditor) m_presetEditor->rescaleEditorHalf(m_sys.Zoom_Table, highDpi);
     for (QFrame* p : m_ui.gamePanels()) p->move(roundHalfEven(kGamePanelLeft * s), roundHalfEven(kGamePanelTop * s));
 }
 
