@@ -81,9 +81,9 @@ xdotool windowactivate --sync "$editor"
 sleep 0.5
 clientClick "$editor" 400 60
 xdotool key ctrl+a
-xdotool type --delay 40 "стражник"
+xdotool type --delay 120 "стражник"
 xdotool key Return
-xdotool type --delay 40 "Капитан"
+xdotool type --delay 120 "Капитан"
 sleep 1
 for _ in 1 2 3; do
   clientClick "$editor" 332 153
