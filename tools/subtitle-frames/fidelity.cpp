@@ -142,11 +142,18 @@ RowResult measure(const QString& game, QSize size, int count, unsigned seedBase,
 
     const bool fontKnown = glx::framegen::fontKnownGame(game);
     std::vector<std::pair<Dialogue, size_t>> shown; // dialogue, voiced count before its cycle
+    shown.reserve(static_cast<size_t>(count));
     int next = 0;
     auto showNext = [&]() -> bool {
         while (next < count * 3) {
             const int i = next++;
-            const Dialogue& d = kPool[(i + seedBase) % std::size(kPool)];
+            // Past the pool's end a short tail keeps every line new for the
+            // profiles' rings (a line said again is a repeat, rightly not voiced).
+            static const char* const kTails[] = {"", " Да.", " Ну же.", " Скорее.", " Иди."};
+            const size_t at = (static_cast<size_t>(i) + seedBase) % std::size(kPool);
+            const size_t round = (static_cast<size_t>(i) / std::size(kPool)) % std::size(kTails);
+            Dialogue d = kPool[at];
+            d.line += QString::fromUtf8(kTails[round]);
             const unsigned seed = seedBase * 1000u + static_cast<unsigned>(i);
             glx::framegen::FrameRequest request{game, size, 10 * i, d, seed};
             if (!plain) request.variation = glx::framegen::randomVariation(seed, fontKnown);
