@@ -16,7 +16,7 @@ constexpr QSize kClient(234, 370);
 constexpr int kRowTop = 10;
 constexpr int kRowStep = 52;
 
-struct RowSpec {
+struct RowLayout {
     const char* label;
     const char* slider;
     const char* caption;
@@ -25,7 +25,7 @@ struct RowSpec {
 };
 
 // In the order of kFxSliderOrder.
-constexpr RowSpec kRows[] = {
+constexpr RowLayout kRows[] = {
     {"lblVol", "tbVol", "capVol", "Громкость", "100"},
     {"lblTemp", "tbTemp", "capTemp", "Скорость", "1.00"},
     {"lblPitch", "tbPitch", "capPitch", "Высота", "0"},
@@ -43,10 +43,10 @@ void FxEditorUi::setupUi(QWidget* window) {
     window->setFixedSize(kClient);
 
     for (std::size_t i = 0; i < kFxSliderOrder.size(); ++i) {
-        const RowSpec& spec = kRows[i];
+        const RowLayout& row = kRows[i];
         const int top = kRowTop + static_cast<int>(i) * kRowStep;
-        auto* label = new QLabel(QString::fromUtf8(spec.text), window);
-        label->setObjectName(QLatin1String(spec.label));
+        auto* label = new QLabel(QString::fromUtf8(row.text), window);
+        label->setObjectName(QLatin1String(row.label));
         label->setGeometry(12, top, 160, 16);
 
         QLabel* caption = nullptr;
@@ -56,13 +56,13 @@ void FxEditorUi::setupUi(QWidget* window) {
         } else {
             caption = new QLabel(window);
         }
-        caption->setObjectName(QLatin1String(spec.caption));
-        caption->setText(QLatin1String(spec.initial));
+        caption->setObjectName(QLatin1String(row.caption));
+        caption->setText(QLatin1String(row.initial));
         caption->setGeometry(172, top, 50, 16);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
         auto* slider = new QSlider(Qt::Horizontal, window);
-        slider->setObjectName(QLatin1String(spec.slider));
+        slider->setObjectName(QLatin1String(row.slider));
         slider->setGeometry(8, top + 18, 218, 28);
         const voice::audio::SliderRange r = voice::audio::sliderRange(kFxSliderOrder[i]);
         slider->setRange(r.min, r.max);
