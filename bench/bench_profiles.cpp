@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -82,6 +83,59 @@ void BM_ProfileCycle1080(benchmark::State& state, const QString& game) {
         state.counters["voiced"] = static_cast<double>(host.voicedLines().size());
     }
 }
+
+// One Red Dead Redemption 2 subtitle stays on screen at 1920x1080 for a few
+// seconds of real scanning (pacing to MaxSpeedProcess, the loop's sleeps):
+// the process CPU per wall second, with the answer reused for the unchanged
+// image (arg 1) and with the engine asked every cycle (arg 0).
+class SteadyHost : public glx::cli::HeadlessHost {
+public:
+    using HeadlessHost::HeadlessHost;
+    bool recognitionIsRepeatable() const override { return m_reuse; }
+    bool m_reuse = true;
+};
+
+void BM_SteadySubtitleCpu(benchmark::State& state) {
+    const QString game = QStringLiteral("Red Dead Redemption 2");
+    glx::framegen::FrameRequest request{game, QSize(1920, 1080), 5,
+                                        glx::framegen::Dialogue{QStringLiteral("Артур"),
+                                                                QStringLiteral("Нам нужно уехать до рассвета.")},
+                                        1};
+    glx::capture::StillScreen screen(std::vector<cv::Mat>{glx::framegen::toBgr(glx::framegen::renderFrame(request))});
+    glx::capture::StillWindowLister windows({glx::cli::stillGameWindow(game, glx::cli::WindowRect{0, 0, 1920, 1080})});
+    glx::cli::HostOptions options;
+    options.game = game;
+    SteadyHost host(screen, windows, options);
+    host.m_reuse = state.range(0) != 0;
+    QString error;
+    if (!host.open(&error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    host.settings().MaxSpeedProcess = 100;
+    for (auto _ : state) {
+        Clock::time_point start;
+        std::clock_t cpuStart = 0;
+        double cpuShare = 0.0;
+        host.setCycleEndHook([&](int cycle) {
+            // The first cycles load the engine and voice the line: steady state after them.
+            if (cycle == 3) {
+                start = Clock::now();
+                cpuStart = std::clock();
+            }
+            if (cycle > 3 && Clock::now() - start >= std::chrono::seconds(4)) {
+                const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+                cpuShare = (static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC) / wall;
+                host.endRun();
+            }
+        });
+        host.clickStartStop();
+        state.SetIterationTime(cpuShare);
+        state.counters["cpu_per_wall_s"] = cpuShare;
+        state.counters["cycles"] = host.cyclesRun();
+    }
+}
+BENCHMARK(BM_SteadySubtitleCpu)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1);
 
 } // namespace
 
