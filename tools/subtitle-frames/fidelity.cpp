@@ -10,6 +10,7 @@
 //
 // Needs GLOSSIVOX_HOME (or the program's own folder) to hold the program data.
 #include "frame_generator.h"
+#include "probe_game_styles.h"
 
 #include "cli/game_windows.h"
 #include "cli/headless_host.h"
@@ -140,7 +141,7 @@ struct RowResult {
     QStringList misses;
 };
 
-RowResult measure(const QString& game, QSize size, int count, unsigned seedBase, bool plain) {
+RowResult measure(const QString& game, QSize size, const QString& mode, int count, unsigned seedBase, bool plain) {
     RowResult result;
     const glx::scan::Profile* profile = glx::scan::findProfile(game);
     GeneratedScreen screen(game, size);
@@ -148,6 +149,7 @@ RowResult measure(const QString& game, QSize size, int count, unsigned seedBase,
         {glx::cli::stillGameWindow(game, glx::cli::WindowRect{0, 0, size.width(), size.height()})});
     glx::cli::HostOptions options;
     options.game = game;
+    options.gamepad = mode.startsWith(QStringLiteral("gamepad"));
     options.errorLine = [](const QString& text) { std::fprintf(stderr, "subtitle-fidelity: %s\n", qPrintable(text)); };
     FidelityHost host(screen, windows, options);
     QString error;
@@ -172,6 +174,7 @@ RowResult measure(const QString& game, QSize size, int count, unsigned seedBase,
             d.line += QString::fromUtf8(kTails[round]);
             const unsigned seed = seedBase * 1000u + static_cast<unsigned>(i);
             glx::framegen::FrameRequest request{game, size, 10 * i, d, seed};
+            request.mode = mode;
             if (!plain) request.variation = glx::framegen::randomVariation(seed, fontKnown);
             screen.show(request);
             if (!screen.ok()) continue; // this variation does not fit: draw another
@@ -233,7 +236,7 @@ int main(int argc, char** argv) {
     const QStringList onlyGames = parser.values("game");
     const QString onlySize = parser.value("size");
 
-    std::printf("%-26s %-10s %8s %7s\n", "profile", "size", "right", "share");
+    std::printf("%-26s %-10s %-9s %8s %7s\n", "profile", "size", "mode", "right", "share");
     bool allGoals = true;
     for (const glx::scan::GameEntry& entry : glx::scan::supportedGames()) {
         const QString game = entry.identity.dispatchTitle;
@@ -241,15 +244,21 @@ int main(int argc, char** argv) {
         for (const QSize size : glx::framegen::supportedSizes(game)) {
             const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
             if (!onlySize.isEmpty() && sizeText != onlySize) continue;
-            const RowResult r = measure(game, size, perRow, static_cast<unsigned>(qHash(game) % 97u), parser.isSet("plain"));
-            const double share = r.shown ? 100.0 * r.right / r.shown : 0.0;
-            const double goal = sizeText == QLatin1String("1920x1080") ? 95.0 : 85.0;
-            allGoals = allGoals && share >= goal;
-            std::printf("%-26s %-10s %4d/%-3d %6.1f%%%s\n", qPrintable(game), qPrintable(sizeText), r.right, r.shown,
-                        share, share >= goal ? "" : "  below goal");
-            if (parser.isSet("verbose"))
-                for (const QString& miss : r.misses) std::printf("    miss: %s\n", qPrintable(miss));
-            std::fflush(stdout);
+            // The Divinity input layouts and the Neverwinter scales are rows of their own.
+            const QStringList modes = glx::framegen::probeGameModes(game);
+            for (const QString& mode : modes) {
+                const RowResult r = measure(game, size, mode, perRow, static_cast<unsigned>(qHash(game) % 97u),
+                                            parser.isSet("plain"));
+                if (r.shown == 0 && modes.size() > 1) continue; // this mode does not fit the size
+                const double share = r.shown ? 100.0 * r.right / r.shown : 0.0;
+                const double goal = sizeText == QLatin1String("1920x1080") ? 95.0 : 85.0;
+                allGoals = allGoals && share >= goal;
+                std::printf("%-26s %-10s %-9s %4d/%-3d %6.1f%%%s\n", qPrintable(game), qPrintable(sizeText),
+                            qPrintable(mode), r.right, r.shown, share, share >= goal ? "" : "  below goal");
+                if (parser.isSet("verbose"))
+                    for (const QString& miss : r.misses) std::printf("    miss: %s\n", qPrintable(miss));
+                std::fflush(stdout);
+            }
         }
     }
     std::printf("goals (95 %% at 1920x1080, 85 %% elsewhere): %s\n", allGoals ? "met" : "not met everywhere");

@@ -1,6 +1,7 @@
 #include "frame_generator.h"
 
 #include "game_styles.h"
+#include "probe_game_styles.h"
 
 #include "scan/cycle_runner.h"
 #include "scan/game_identity.h"
@@ -410,6 +411,7 @@ bool drawDarkBoxes(QPainter& painter, const GameStyle& style, const QRect& area,
 QStringList supportedGames() {
     QStringList games;
     for (const GameStyle& style : gameStyles()) games.append(QString::fromLatin1(style.game));
+    games.append(probeGames());
     return games;
 }
 
@@ -419,6 +421,7 @@ bool multiFrameGame(const QString& game) {
 }
 
 std::vector<QSize> supportedSizes(const QString& game) {
+    if (isProbeGame(game)) return probeGameSizes(game);
     std::vector<QSize> sizes;
     if (const GameStyle* style = findStyle(game)) {
         if (style->sizes.empty()) return profileSizes(game);
@@ -428,6 +431,7 @@ std::vector<QSize> supportedSizes(const QString& game) {
 }
 
 std::optional<QRect> subtitleRect(const QString& game, QSize windowSize) {
+    if (isProbeGame(game)) return probeGameRect(game, windowSize);
     const GameStyle* style = findStyle(game);
     if (!style) return std::nullopt;
     if (style->sizes.empty()) {
@@ -487,6 +491,7 @@ QString describe(const StyleVariation& v) {
 }
 
 QImage renderFrame(const FrameRequest& request, QString* error) {
+    if (isProbeGame(request.game)) return renderProbeGameFrame(request, request.mode, error);
     const GameStyle* style = findStyle(request.game);
     if (!style) {
         if (error) *error = QStringLiteral("unknown game: %1").arg(request.game);

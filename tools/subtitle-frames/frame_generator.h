@@ -55,6 +55,9 @@ struct FrameRequest {
     std::optional<Dialogue> second = std::nullopt;
     // Nothing: the style exactly as the game draws it.
     std::optional<StyleVariation> variation = std::nullopt;
+    // The probe-gated games' input layout or interface scale
+    // (probe_game_styles.h); empty: the game's default.
+    QString mode = QString();
 };
 
 // What one frame shows: one dialogue, or two speakers at once.

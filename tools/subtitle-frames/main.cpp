@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
         {"frames-per-line", "Frames showing each dialogue.", "n", "2"},
         {"blank", "Frames without subtitles before each dialogue.", "n", "1"},
         {"seed", "Scene seed.", "n", "1"},
+        {"mode", "Divinity input layout (keyboard, gamepad, gamepad-left, gamepad-right) or Neverwinter "
+                 "interface scale (x1 .. x4).", "mode"},
     });
     parser.process(app);
 
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
     auto writeFrame = [&](const std::optional<glx::framegen::Subtitle>& subtitle) -> bool {
         QString error;
         glx::framegen::FrameRequest request{game, windowSize, index, std::nullopt, seed};
+        request.mode = parser.value("mode");
         if (subtitle) {
             request.dialogue = subtitle->first;
             request.second = subtitle->second;

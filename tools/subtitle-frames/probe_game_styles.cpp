@@ -189,7 +189,7 @@ bool drawElex(QImage& frame, const FrameRequest& request, const QString&, const 
     const auto rows = wrap(styled(d.line, v), metrics, area->width() - 40, 4);
     if (!rows) return fail(error, QStringLiteral("the line does not fit in four lines: %1").arg(d.line));
     int baseline = area->y() + 37 + static_cast<int>(std::lround(26 * rowsScale));
-    const int pitch = static_cast<int>(std::lround(32 * rowsScale));
+    const int pitch = static_cast<int>(std::lround(28 * rowsScale));
     // The game smooths its letters: the outline fades into the fill.
     painter.setRenderHint(QPainter::Antialiasing, true);
     for (const QString& row : *rows) {
@@ -233,7 +233,7 @@ bool drawOriginalSin(QImage& frame, const FrameRequest& request, const QString& 
     // The name: gold, left-aligned; the keyboard box wraps it into lines of
     // the filter's line height in the narrow strip left of the line.
     if (!d.speaker.isEmpty()) {
-        const QFont nameFont = styleFont(static_cast<int>(std::lround((gamepad ? 24 : 18) * scale)), true, v);
+        const QFont nameFont = styleFont(static_cast<int>(std::lround((gamepad ? 26 : 20) * scale)), true, v);
         const QFontMetrics nm(nameFont);
         const int pitch = gamepad ? name.height() : layout->lineHeight;
         const auto rows = wrap(styled(d.speaker, v), nm, name.width() - 14, gamepad ? 1 : layout->lineCount);
@@ -271,15 +271,15 @@ bool drawOriginalSin2(QImage& frame, const FrameRequest& request, const QString&
         paintPatch(painter, layout->probes[1], QColor(30, 25, 23));
         paintPatch(painter, layout->probes[2], QColor(23, 18, 17));
     }
-    const QFont font = styleFont(static_cast<int>(std::lround((gamepad ? 24 : 22) * scale)), true, v);
+    const QFont font = styleFont(static_cast<int>(std::lround((gamepad ? 26 : 24) * scale)), true, v);
     const QFontMetrics metrics(font);
-    const int pitch = static_cast<int>(std::lround((gamepad ? 34 : 31) * scale));
+    const int pitch = static_cast<int>(std::lround((gamepad ? 36 : 33) * scale));
     const QColor lineColour(230, 220, 200);
     const QColor nameColour(215, 180, 110);
     if (gamepad) {
         if (!d.speaker.isEmpty()) {
             const QRect name = toQRect(layout->name);
-            const QFont nameFont = styleFont(static_cast<int>(std::lround(22 * scale)), true, v);
+            const QFont nameFont = styleFont(static_cast<int>(std::lround(24 * scale)), true, v);
             const auto rows = wrap(styled(d.speaker, v), QFontMetrics(nameFont), name.width() - 10, 1);
             if (!rows) return fail(error, QStringLiteral("the name does not fit its strip: %1").arg(d.speaker));
             drawRows(painter, nameFont, *rows, name.x() + 4, name.bottom() - QFontMetrics(nameFont).descent() - 3,
@@ -314,9 +314,9 @@ bool drawPathfinder(QImage& frame, const FrameRequest& request, const QString&, 
     painter.fillRect(area->adjusted(-12, 0, 12, 12), QColor(222, 206, 172));
     painter.fillRect(QRect(area->x() - 12, area->y(), area->width() + 25, 3), QColor(174, 155, 120));
     const double scale = area->height() / 168.0;
-    const QFont font = styleFont(static_cast<int>(std::lround(20 * scale)), false, v);
+    const QFont font = styleFont(static_cast<int>(std::lround(23 * scale)), false, v);
     const QFontMetrics metrics(font);
-    const int pitch = static_cast<int>(std::lround(28 * scale));
+    const int pitch = static_cast<int>(std::lround(30 * scale));
     const QString head = d.speaker.isEmpty() ? QString() : styled(d.speaker, v) + QStringLiteral(": ");
     const auto rows = wrap(styled(d.line, v), metrics, area->width() - 24, area->height() / pitch - 1,
                            metrics.horizontalAdvance(head));
@@ -379,6 +379,16 @@ bool drawNeverwinter(QImage& frame, const FrameRequest& request, const QString& 
 
 bool isProbeGame(const QString& game) {
     return game == kElex || game == kDos1 || game == kDos2 || game == kPathfinder || game == kNeverwinter;
+}
+
+QStringList probeGames() {
+    return {kElex, kDos1, kDos2, kPathfinder, kNeverwinter};
+}
+
+QStringList probeGameModes(const QString& game) {
+    if (game == kDos1 || game == kDos2) return {QStringLiteral("keyboard"), QStringLiteral("gamepad")};
+    if (game == kNeverwinter) return {QStringLiteral("x1"), QStringLiteral("x2"), QStringLiteral("x3"), QStringLiteral("x4")};
+    return {QString()};
 }
 
 std::vector<QSize> probeGameSizes(const QString& game) {

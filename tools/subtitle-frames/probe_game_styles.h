@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -20,6 +21,10 @@ namespace glx::framegen {
 // box of two players on the right half) and the Neverwinter interface scale
 // ("x1" .. "x4", default "x2").
 bool isProbeGame(const QString& game);
+QStringList probeGames();
+// The modes worth drawing for a game: both Divinity input layouts, the four
+// Neverwinter scales; one empty mode for the others.
+QStringList probeGameModes(const QString& game);
 std::vector<QSize> probeGameSizes(const QString& game);
 // The area the profile captures for the line, in client coordinates.
 std::optional<QRect> probeGameRect(const QString& game, QSize windowSize, const QString& mode = QString());
