@@ -344,5 +344,40 @@ TEST_F(ProbeProfileRun, NeverwinterScaleFromTheLightPairs) {
     EXPECT_EQ(std::vector<int>(host.sleeps.begin(), host.sleeps.begin() + 2), std::vector<int>({10, 10}));
 }
 
+TEST_F(ProbeProfileRun, NeverwinterOriginFollowsScreenStartDpiAndWindowMode) {
+    struct Case {
+        const char* what;
+        int screenW, screenH;
+        capture::StillWindow window; // client at (x, y), w x h
+        int startDpi;
+        int originX, originY; // the corrected origin the pairs and the area are read from
+    };
+    const Case cases[] = {
+        // Full screen: the second pass adds 34 rows to the screen's own correction.
+        {"full screen, 96 dpi", 1920, 1080, {"", "", 0, 0, 1920, 1080}, 96, 0, -11 + 34},
+        {"full screen, 120 dpi", 1920, 1080, {"", "", 0, 0, 1920, 1080}, 120, 0, -5 + 34},
+        {"1280x720 screen", 1280, 720, {"", "", 0, 0, 1280, 720}, 96, 0, -34 + 34},
+        // In a window: the third pass moves the origin by (11, 45) instead.
+        {"windowed", 1920, 1080, {"", "", 100, 100, 1280, 720}, 0, 100 + 11, 100 + 45},
+    };
+    const int c = 2;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        cv::Mat scene = plain(k.screenW, k.screenH, cv::Scalar(20, 20, 20));
+        paint(scene, k.originX + 5 * c, k.originY + 50, 220, 220, 220);
+        paint(scene, k.originX + 354 * c, k.originY + 50, 220, 220, 220);
+        selectGame("Neverwinter Nights Enhanced Edition", scene);
+        capture::StillWindow window = k.window;
+        window.caption = findProfileIdentity("Neverwinter Nights Enhanced Edition")->titleSearchTitle;
+        host.windowList.setWindows({window});
+        sys.DPI_in_start = k.startDpi;
+        host.recognised.clear();
+        run({}, 1);
+        EXPECT_EQ(state.rect, (SubtitleRect{k.originX - k.window.x + 11 * c, k.originY - k.window.y + 14 * c, 338 * c,
+                                            238 * c}));
+        EXPECT_EQ(host.recognised.size(), 1u);
+    }
+}
+
 } // namespace
 } // namespace glx::scan::test
