@@ -210,7 +210,7 @@ RowResult measure(const QString& game, QSize size, const QString& mode, int coun
         if (right) {
             ++result.right;
         } else if (result.misses.size() < 3) {
-            result.misses << got;
+            result.misses << got + QStringLiteral("   (shown: ") + d.speaker + u'^' + d.line + u')';
         }
     }
     return result;
