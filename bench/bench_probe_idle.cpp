@@ -135,8 +135,8 @@ void BM_ProbeGatedIdle(benchmark::State& state, const QString& game) {
     glx::framegen::renderProbeGameFrame(request, QString()).save(png);
     QProcess window;
     window.setProgram(QStringLiteral(GLX_DIST_DIR "/../tools-bin/fake-game-window"));
-    window.setArguments({"--title", glx::cli::gameWindowIdentity(game).caption, "--size", "1920x1080", "--fps", "1",
-                         png});
+    window.setArguments(
+        {"--title", glx::cli::gameWindowIdentity(game).caption, "--size", "1920x1080", "--fps", "1", png});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QString::fromStdString(xvfb.display()));
     window.setProcessEnvironment(env);

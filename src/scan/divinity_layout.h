@@ -16,8 +16,8 @@ namespace glx::scan::divinity {
 // of the "16:9" and "16:10" classes are designed for a client 1920 pixels
 // wide and scaled to the actual width; the "21:9" rows are exact.
 struct RowKey {
-    const char* aspect;     // "16:9", "16:10", "21:9"
-    const char* exactSize;  // "2560x1080"; nullptr: scaled from 1920
+    const char* aspect;    // "16:9", "16:10", "21:9"
+    const char* exactSize; // "2560x1080"; nullptr: scaled from 1920
     bool gamepad;
 };
 
@@ -31,7 +31,8 @@ ProbePoint scaled(const ProbePoint& p, bool scale, int W);
 // The row for the cycle, or nothing when none applies (the layout values
 // then keep what they were).
 template <typename Row>
-const Row* findRow(std::span<const Row> rows, const QString& aspect, const QString& windowSize, bool gamepad) {
+const Row* findRow(std::span<const Row> rows, const QString& aspect, const QString& windowSize,
+                   bool gamepad) {
     for (const Row& row : rows) {
         if (aspect != QLatin1String(row.key.aspect) || row.key.gamepad != gamepad) continue;
         if (row.key.exactSize && windowSize != QLatin1String(row.key.exactSize)) continue;

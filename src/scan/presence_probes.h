@@ -25,11 +25,12 @@ struct ProbeColour {
 // tested in order and stopping at the first pixel that does not (a cycle
 // without a dialogue box usually reads one pixel). `colours` holds one
 // colour per point, or a single colour for all of them.
-inline bool probesMatch(capture::ScreenSource& screen, int originX, int originY, std::span<const ProbePoint> points,
-                        std::span<const ProbeColour> colours) {
+inline bool probesMatch(capture::ScreenSource& screen, int originX, int originY,
+                        std::span<const ProbePoint> points, std::span<const ProbeColour> colours) {
     for (size_t i = 0; i < points.size(); ++i) {
         const ProbeColour& c = colours[colours.size() == 1 ? 0 : i];
-        if (!capture::inRanges(screen.pixel(originX + points[i].x, originY + points[i].y), c.red, c.green, c.blue))
+        if (!capture::inRanges(screen.pixel(originX + points[i].x, originY + points[i].y), c.red, c.green,
+                               c.blue))
             return false;
     }
     return true;

@@ -32,21 +32,51 @@ struct Row {
 };
 
 const std::array kRows{
-    Row{{"16:9", nullptr, true}, {682, 152, 654, 483}, {682, 92, 654, 36}, {{{682, 90}, {682, 630}, {682, 100}}}},
-    Row{{"16:9", nullptr, false}, {590, 724, 790, 216}, {451, 723, 142, 108},
-        {{{890, 700}, {1380, 700}, {369, 715}}}, 27, 4, 10},
-    Row{{"16:10", nullptr, true}, {654, 170, 717, 535}, {654, 100, 717, 40}, {{{654, 100}, {654, 690}, {654, 1005}}}},
-    Row{{"16:10", nullptr, false}, {550, 803, 880, 245}, {395, 803, 157, 124},
-        {{{920, 780}, {1420, 780}, {304, 794}}}, 31, 4, 10},
-    Row{{"21:9", "2560x1080", true}, {1005, 155, 650, 480}, {1005, 90, 650, 39},
+    Row{{"16:9", nullptr, true},
+        {682, 152, 654, 483},
+        {682, 92, 654, 36},
+        {{{682, 90}, {682, 630}, {682, 100}}}},
+    Row{{"16:9", nullptr, false},
+        {590, 724, 790, 216},
+        {451, 723, 142, 108},
+        {{{890, 700}, {1380, 700}, {369, 715}}},
+        27,
+        4,
+        10},
+    Row{{"16:10", nullptr, true},
+        {654, 170, 717, 535},
+        {654, 100, 717, 40},
+        {{{654, 100}, {654, 690}, {654, 1005}}}},
+    Row{{"16:10", nullptr, false},
+        {550, 803, 880, 245},
+        {395, 803, 157, 124},
+        {{{920, 780}, {1420, 780}, {304, 794}}},
+        31,
+        4,
+        10},
+    Row{{"21:9", "2560x1080", true},
+        {1005, 155, 650, 480},
+        {1005, 90, 650, 39},
         {{{1005, 90}, {1005, 630}, {1005, 1000}}}},
     // The "16:9" keyboard row moved 320 pixels to the right.
-    Row{{"21:9", "2560x1080", false}, {910, 724, 790, 216}, {771, 723, 142, 108},
-        {{{1210, 700}, {1700, 700}, {689, 715}}}, 27, 4, 10},
-    Row{{"21:9", "3440x1440", true}, {1352, 204, 863, 644}, {1352, 124, 863, 46},
+    Row{{"21:9", "2560x1080", false},
+        {910, 724, 790, 216},
+        {771, 723, 142, 108},
+        {{{1210, 700}, {1700, 700}, {689, 715}}},
+        27,
+        4,
+        10},
+    Row{{"21:9", "3440x1440", true},
+        {1352, 204, 863, 644},
+        {1352, 124, 863, 46},
         {{{1352, 124}, {1352, 840}, {1352, 1330}}}},
-    Row{{"21:9", "3440x1440", false}, {1235, 964, 1025, 336}, {1040, 964, 188, 140},
-        {{{2260, 930}, {1680, 930}, {932, 953}}}, 35, 4, 12},
+    Row{{"21:9", "3440x1440", false},
+        {1235, 964, 1025, 336},
+        {1040, 964, 188, 140},
+        {{{2260, 930}, {1680, 930}, {932, 953}}},
+        35,
+        4,
+        12},
 };
 
 // Two players share the screen with a gamepad: the box of the "16:9"
@@ -74,7 +104,8 @@ std::optional<OriginalSinLayout> originalSinLayout(int W, int H, bool gamepad) {
     OriginalSinLayout out;
     out.line = scaled(row->line, scale, W);
     out.name = scaled(row->name, scale, W);
-    for (size_t i = 0; i < out.probes.size(); ++i) out.probes[i] = scaled(row->probes[i], scale, W);
+    for (size_t i = 0; i < out.probes.size(); ++i)
+        out.probes[i] = scaled(row->probes[i], scale, W);
     out.lineHeight = scale ? scaleFrom1920(row->lineHeight, W) : row->lineHeight;
     out.lineCount = row->lineCount;
     out.stripWidth = scale ? scaleFrom1920(row->stripWidth, W) : row->stripWidth;
@@ -128,7 +159,8 @@ bool layoutAndPresence(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
             const int x = divinity::originalSinPlayerX(s.player == Player::Left ? 0 : 1, g.W);
             ctx.state.rect.x = x;
             s.name.x = x;
-            for (ProbePoint& p : s.probes) p.x = x;
+            for (ProbePoint& p : s.probes)
+                p.x = x;
             suffix = QStringLiteral(" геймпад 1");
         } else if (gamepad) {
             suffix = QStringLiteral(" геймпад");

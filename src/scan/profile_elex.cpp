@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kCaptureWidth = 500;
 constexpr int kNameRows = 34;
-constexpr int kLineTop = 37;  // 3 rows below the name strip
+constexpr int kLineTop = 37; // 3 rows below the name strip
 constexpr int kLineRows = 147;
 
 const QString kHero = QStringLiteral("джакс");
@@ -49,7 +49,8 @@ bool rowLabel(ScanContext& ctx, RunState&, CycleInfo& cycle) {
 }
 
 void debugImage(ScanHost& host, int cycle, int part, const cv::Mat& image) {
-    if (host.saveDebugImages()) saveDebugImage(QStringLiteral("\\log\\Elex_%1_%2.bmp").arg(cycle).arg(part), image);
+    if (host.saveDebugImages())
+        saveDebugImage(QStringLiteral("\\log\\Elex_%1_%2.bmp").arg(cycle).arg(part), image);
 }
 
 void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::Mat& capture,

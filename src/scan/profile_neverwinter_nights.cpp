@@ -53,8 +53,10 @@ void correctForScreen(int& Y, const capture::ScreenSize& screen, int startDpi) {
     } else if (screen.width == 1280 && screen.height == 800) {
         Y -= 11;
     } else if (screen.width > 1280 && screen.height > 800) {
-        if (startDpi == 96) Y -= 11;
-        else if (startDpi == 120) Y -= 5;
+        if (startDpi == 96)
+            Y -= 11;
+        else if (startDpi == 120)
+            Y -= 5;
     }
 }
 
@@ -92,18 +94,23 @@ bool detectScale(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
     return true;
 }
 
-void recogniseArea(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::Mat& capture, cv::Mat& prepared) {
+void recogniseArea(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::Mat& capture,
+                   cv::Mat& prepared) {
     ScanHost& host = ctx.host;
     const int c = runScale(run).c;
     prepared = capture.clone();
     if (!prepared.empty()) {
         // The speaker's portrait in the top-left corner.
-        const cv::Rect corner = cv::Rect(0, 0, kCornerW * c, kCornerH * c) & cv::Rect(0, 0, prepared.cols, prepared.rows);
+        const cv::Rect corner =
+            cv::Rect(0, 0, kCornerW * c, kCornerH * c) & cv::Rect(0, 0, prepared.cols, prepared.rows);
         prepared(corner).setTo(cv::Scalar(0, 0, 0));
         recognition::boxAndBlobFilter(prepared, kBlock * c);
-        if (c == 1) recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 2.0);
-        else if (c == 3) recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 0.67);
-        else if (c == 4) recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 0.5);
+        if (c == 1)
+            recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 2.0);
+        else if (c == 3)
+            recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 0.67);
+        else if (c == 4)
+            recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 0.5);
         recognition::strokeRepair(prepared);
     }
     host.showPreview(prepared);

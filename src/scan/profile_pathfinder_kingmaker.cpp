@@ -28,16 +28,16 @@ std::optional<LayoutValues> layoutByAspectRatio(const LayoutInput& in) {
     const double r = static_cast<double>(W) / H;
     SubtitleRect rect;
     if (r > 1.73 && r < 1.83) {
-        rect = {clientWidthScale(464, 1920, W), clientHeightScale(762, 1080, H), clientWidthScale(985, 1920, W),
-                clientHeightScale(168, 1080, H)};
+        rect = {clientWidthScale(464, 1920, W), clientHeightScale(762, 1080, H),
+                clientWidthScale(985, 1920, W), clientHeightScale(168, 1080, H)};
     } else if (W == 1942 && H == 1136) {
         rect = {464 + 12, 762 + 46, 985, 168};
     } else if (r > 1.55 && r < 1.65) {
-        rect = {clientWidthScale(464, 1920, W), clientHeightScale(882, 1200, H), clientWidthScale(985, 1920, W),
-                clientHeightScale(168, 1200, H)};
+        rect = {clientWidthScale(464, 1920, W), clientHeightScale(882, 1200, H),
+                clientWidthScale(985, 1920, W), clientHeightScale(168, 1200, H)};
     } else if (r > 2.34 && r < 2.44) {
-        rect = {clientWidthScale(1057, 3440, W), clientHeightScale(1017, 1440, H), clientWidthScale(1316, 3440, W),
-                clientHeightScale(226, 1440, H)};
+        rect = {clientWidthScale(1057, 3440, W), clientHeightScale(1017, 1440, H),
+                clientWidthScale(1316, 3440, W), clientHeightScale(226, 1440, H)};
     } else {
         return std::nullopt;
     }
@@ -61,7 +61,8 @@ bool panelPresent(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
 
 void prepare(std::span<const cv::Mat>, cv::Mat& image, const PrepareInput& input) {
     recognition::greyThreshold(image, 121, 2);
-    if (input.W < 1981 || input.H <= 1140) recognition::scaleImage(image, recognition::StretchMode::Halftone, 2.0);
+    if (input.W < 1981 || input.H <= 1140)
+        recognition::scaleImage(image, recognition::StretchMode::Halftone, 2.0);
 }
 
 Profile makeProfile() {

@@ -23,10 +23,12 @@ struct Scan {
 Scan scanFrames(const QString& game, const std::vector<QImage>& frames, bool gamepad = false,
                 bool twoPlayers = false) {
     std::vector<cv::Mat> mats;
-    for (const QImage& f : frames) mats.push_back(framegen::toBgr(f));
+    for (const QImage& f : frames)
+        mats.push_back(framegen::toBgr(f));
     capture::StillScreen screen(mats);
     const QSize size = frames.front().size();
-    capture::StillWindowLister windows({stillGameWindow(game, WindowRect{0, 0, size.width(), size.height()})});
+    capture::StillWindowLister windows(
+        {stillGameWindow(game, WindowRect{0, 0, size.width(), size.height()})});
     HostOptions options;
     options.game = game;
     options.gamepad = gamepad;
@@ -41,8 +43,8 @@ Scan scanFrames(const QString& game, const std::vector<QImage>& frames, bool gam
     return {host.voicedLines(), host.logEntries(), host.previewCount()};
 }
 
-QImage frame(const QString& game, QSize size, const QString& mode, const QString& speaker, const QString& line,
-             unsigned seed) {
+QImage frame(const QString& game, QSize size, const QString& mode, const QString& speaker,
+             const QString& line, unsigned seed) {
     framegen::FrameRequest request;
     request.game = game;
     request.windowSize = size;
@@ -57,7 +59,8 @@ QImage frame(const QString& game, QSize size, const QString& mode, const QString
 
 QString describe(const Scan& scan) {
     QString text;
-    for (const VoicedLine& v : scan.voiced) text += v.speaker + " | " + v.text + " (" + v.confidenceText + ")\n";
+    for (const VoicedLine& v : scan.voiced)
+        text += v.speaker + " | " + v.text + " (" + v.confidenceText + ")\n";
     return text.isEmpty() ? QStringLiteral("nothing voiced\n") + scan.log.join("\n").right(600) : text;
 }
 
@@ -79,11 +82,12 @@ protected:
         SCOPED_TRACE(std::string(c.game) + " " + std::to_string(c.size.width()) + "x" +
                      std::to_string(c.size.height()) + " " + c.mode);
         const QString mode = QString::fromUtf8(c.mode);
-        const Scan scan = scanFrames(game, {frame(game, c.size, mode, QString::fromUtf8(c.speaker),
-                                                  QString::fromUtf8(c.line), seed)},
-                                     mode.startsWith("gamepad"));
+        const Scan scan = scanFrames(
+            game, {frame(game, c.size, mode, QString::fromUtf8(c.speaker), QString::fromUtf8(c.line), seed)},
+            mode.startsWith("gamepad"));
         ASSERT_EQ(scan.voiced.size(), 1u) << describe(scan).toStdString();
-        EXPECT_EQ(scan.voiced[0].speaker, QString::fromUtf8(c.expectedSpeaker)) << describe(scan).toStdString();
+        EXPECT_EQ(scan.voiced[0].speaker, QString::fromUtf8(c.expectedSpeaker))
+            << describe(scan).toStdString();
         EXPECT_EQ(scan.voiced[0].text, QString::fromUtf8(c.line).toLower()) << describe(scan).toStdString();
     }
 };
@@ -97,33 +101,69 @@ TEST_F(ProbeGames, ElexNameStripAndOutlinedLine) {
         {"Elex", {1920, 1200}, "", "Нассира", "Берсерки не любят чужаков у ворот.", "нассира"},
     };
     unsigned seed = 3;
-    for (const Case& c : cases) expectVoiced(c, seed++);
+    for (const Case& c : cases)
+        expectVoiced(c, seed++);
 }
 
 TEST_F(ProbeGames, DivinityKeyboardAndGamepadBoxes) {
     const Case cases[] = {
-        {"Divinity - Original Sin", {1920, 1080}, "keyboard", "Тарквин", "Не трогай мои книги, Искатель.", "тарквин"},
-        {"Divinity - Original Sin", {1920, 1080}, "gamepad", "Мадора", "Мы идём в Сайсил, и точка.", "мадора"},
-        {"Divinity - Original Sin", {2560, 1440}, "gamepad", "Джахан", "Магия Источника опасна для всех.", "джахан"},
+        {"Divinity - Original Sin",
+         {1920, 1080},
+         "keyboard",
+         "Тарквин",
+         "Не трогай мои книги, Искатель.",
+         "тарквин"},
+        {"Divinity - Original Sin",
+         {1920, 1080},
+         "gamepad",
+         "Мадора",
+         "Мы идём в Сайсил, и точка.",
+         "мадора"},
+        {"Divinity - Original Sin",
+         {2560, 1440},
+         "gamepad",
+         "Джахан",
+         "Магия Источника опасна для всех.",
+         "джахан"},
         // The name filter's line height and strip width scaled with the box.
-        {"Divinity - Original Sin", {2560, 1440}, "keyboard", "Арху", "Ключ от подвала у меня, не спорь.", "арху"},
-        {"Divinity - Original Sin 2", {1920, 1080}, "keyboard", "Фейн", "Ты слишком много говоришь, смертный.",
+        {"Divinity - Original Sin",
+         {2560, 1440},
+         "keyboard",
+         "Арху",
+         "Ключ от подвала у меня, не спорь.",
+         "арху"},
+        {"Divinity - Original Sin 2",
+         {1920, 1080},
+         "keyboard",
+         "Фейн",
+         "Ты слишком много говоришь, смертный.",
          "фейн"},
-        {"Divinity - Original Sin 2", {1920, 1080}, "gamepad", "Себилла", "Мы почти у цели, не отставай.", "себилла"},
-        {"Divinity - Original Sin 2", {2560, 1600}, "keyboard", "Лоусе", "Голоса в голове опять шепчут.", "лоусе"},
+        {"Divinity - Original Sin 2",
+         {1920, 1080},
+         "gamepad",
+         "Себилла",
+         "Мы почти у цели, не отставай.",
+         "себилла"},
+        {"Divinity - Original Sin 2",
+         {2560, 1600},
+         "keyboard",
+         "Лоусе",
+         "Голоса в голове опять шепчут.",
+         "лоусе"},
     };
     unsigned seed = 11;
-    for (const Case& c : cases) expectVoiced(c, seed++);
+    for (const Case& c : cases)
+        expectVoiced(c, seed++);
 }
 
 TEST_F(ProbeGames, DivinityTwoPlayersAlternateBetweenTheirBoxes) {
     const QString game = QStringLiteral("Divinity - Original Sin");
     const QSize size(1920, 1080);
-    const Scan scan =
-        scanFrames(game,
-                   {frame(game, size, "gamepad-left", "Рыцарь", "Я пойду первым, держи щит.", 21),
-                    frame(game, size, "gamepad-right", "Волшебница", "Ветер несёт запах гари с востока.", 22)},
-                   true, true);
+    const Scan scan = scanFrames(
+        game,
+        {frame(game, size, "gamepad-left", "Рыцарь", "Я пойду первым, держи щит.", 21),
+         frame(game, size, "gamepad-right", "Волшебница", "Ветер несёт запах гари с востока.", 22)},
+        true, true);
     ASSERT_EQ(scan.voiced.size(), 2u) << describe(scan).toStdString();
     EXPECT_EQ(scan.voiced[0].speaker, QStringLiteral("рыцарь"));
     EXPECT_EQ(scan.voiced[1].speaker, QStringLiteral("волшебница"));
@@ -137,20 +177,34 @@ TEST_F(ProbeGames, PathfinderPanelAtEachAspectRatio) {
         {"Pathfinder - Kingmaker", {3440, 1440}, "", "Валери", "Королевство не построится само.", "валери"},
     };
     unsigned seed = 31;
-    for (const Case& c : cases) expectVoiced(c, seed++);
+    for (const Case& c : cases)
+        expectVoiced(c, seed++);
 }
 
 TEST_F(ProbeGames, NeverwinterDialogueAreaAtEachScale) {
     const Case cases[] = {
-        {"Neverwinter Nights Enhanced Edition", {1920, 1080}, "x1", "Нашер", "Добро пожаловать в Невервинтер.",
+        {"Neverwinter Nights Enhanced Edition",
+         {1920, 1080},
+         "x1",
+         "Нашер",
+         "Добро пожаловать в Невервинтер.",
          "нашер"},
-        {"Neverwinter Nights Enhanced Edition", {1920, 1080}, "x2", "Тоби", "Таверна открыта всю ночь, странник.",
+        {"Neverwinter Nights Enhanced Edition",
+         {1920, 1080},
+         "x2",
+         "Тоби",
+         "Таверна открыта всю ночь, странник.",
          "тоби"},
-        {"Neverwinter Nights Enhanced Edition", {1920, 1080}, "x3", "Десфер", "Чума не щадит никого в этом городе.",
+        {"Neverwinter Nights Enhanced Edition",
+         {1920, 1080},
+         "x3",
+         "Десфер",
+         "Чума не щадит никого в этом городе.",
          "десфер"},
     };
     unsigned seed = 41;
-    for (const Case& c : cases) expectVoiced(c, seed++);
+    for (const Case& c : cases)
+        expectVoiced(c, seed++);
 }
 
 TEST_F(ProbeGames, NoBoxNoCapture) {

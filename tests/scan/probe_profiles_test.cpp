@@ -55,8 +55,9 @@ public:
 
 class ProbeProfileRun : public ::testing::Test {
 protected:
-    ProbeProfileRun() : gridGames(core::gridGamesColumns()), gridVoice(core::gridVoiceColumns()),
-                        ctx{host, sys, gridGames, gridVoice, state, QString()} {
+    ProbeProfileRun()
+        : gridGames(core::gridGamesColumns()),
+          gridVoice(core::gridVoiceColumns()), ctx{host, sys, gridGames, gridVoice, state, QString()} {
         const int v = gridVoice.addRow();
         gridVoice.setCell(v, "GV_Golos", QStringLiteral("Голос 1"));
         gridVoice.setCell(v, "GV_Pro", QStringLiteral("Espeak"));
@@ -70,8 +71,8 @@ protected:
         gridGames.setCell(gridGames.addRow(), 1, game);
         const ProfileIdentity* id = findProfileIdentity(game);
         host.screenSource = capture::StillScreen(std::vector<cv::Mat>{scene});
-        host.windowList.setWindows({{caption.isEmpty() ? id->titleSearchTitle : caption, id->processNames.value(0), 0,
-                                     0, scene.cols, scene.rows}});
+        host.windowList.setWindows({{caption.isEmpty() ? id->titleSearchTitle : caption,
+                                     id->processNames.value(0), 0, 0, scene.cols, scene.rows}});
     }
 
     // Plays the OCR answers, one per OCR call; the run stops after `cycles` cycles.
@@ -104,9 +105,9 @@ cv::Mat plain(int w, int h, cv::Scalar bgr) {
 }
 
 void paint(cv::Mat& scene, int x, int y, int r, int g, int b) {
-    scene.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(b), static_cast<uchar>(g), static_cast<uchar>(r));
+    scene.at<cv::Vec3b>(y, x) =
+        cv::Vec3b(static_cast<uchar>(b), static_cast<uchar>(g), static_cast<uchar>(r));
 }
-
 
 TEST_F(ProbeProfileRun, DivinityTwoPlayersAlternateLeftAndRight) {
     // A dark screen: the gamepad box's three dark points are there in every cycle.
@@ -126,7 +127,8 @@ TEST_F(ProbeProfileRun, DivinityTwoPlayersAlternateLeftAndRight) {
     EXPECT_EQ(host.recognised[0], cv::Size(654, 36));
     EXPECT_EQ(host.recognised[1], cv::Size(654, 483));
     ASSERT_EQ(host.queued.size(), 3u);
-    EXPECT_EQ(host.queued[1], std::make_pair(QStringLiteral("джахан"), QStringLiteral("вторая реплика правого игрока")));
+    EXPECT_EQ(host.queued[1],
+              std::make_pair(QStringLiteral("джахан"), QStringLiteral("вторая реплика правого игрока")));
     EXPECT_EQ(logWith("Разр. экрана=[16:9] 1920x1080 геймпад 1\r\n").size(), 3);
     EXPECT_EQ(state.aspectClass, QStringLiteral("16:9"));
 }
@@ -150,7 +152,8 @@ TEST_F(ProbeProfileRun, DivinityKeyboardBoxNeedsAllThreePointsAndCutsAtTheAnswer
     run({ocrAnswer({"тарквин"}, 90), ocrAnswer({"не трогай мои книги.", "1. уйти"}, 90)}, 1);
     EXPECT_EQ(host.ocrCalls, 2);
     ASSERT_EQ(host.queued.size(), 1u);
-    EXPECT_EQ(host.queued[0], std::make_pair(QStringLiteral("тарквин"), QStringLiteral("не трогай мои книги.")));
+    EXPECT_EQ(host.queued[0],
+              std::make_pair(QStringLiteral("тарквин"), QStringLiteral("не трогай мои книги.")));
     EXPECT_EQ(logWith("Разр. экрана=[16:9] 1920x1080\r\n").size(), 1);
 }
 
@@ -215,7 +218,8 @@ TEST_F(ProbeProfileRun, DivinityTwoKeyboardParsesSpeakerBeforeDashAndGamepadRead
     selectGame("Divinity - Original Sin 2", keyboard);
     run({ocrAnswer({"фейн - ты слишком много говоришь."}, 90)}, 1);
     ASSERT_EQ(host.queued.size(), 1u);
-    EXPECT_EQ(host.queued[0], std::make_pair(QStringLiteral("фейн"), QStringLiteral("ты слишком много говоришь.")));
+    EXPECT_EQ(host.queued[0],
+              std::make_pair(QStringLiteral("фейн"), QStringLiteral("ты слишком много говоришь.")));
     EXPECT_EQ(host.recognised, std::vector<cv::Size>({cv::Size(1041, 106)}));
 
     // Gamepad: the line first, the name strip only after the gate.
@@ -231,7 +235,8 @@ TEST_F(ProbeProfileRun, DivinityTwoKeyboardParsesSpeakerBeforeDashAndGamepadRead
     run({ocrAnswer({"а - это мы ещё посмотрим."}, 60), ocrAnswer({"а - это мы ещё посмотрим."}, 90),
          ocrAnswer({"красный принц"}, 90)},
         2);
-    EXPECT_EQ(host.recognised, std::vector<cv::Size>({cv::Size(1123, 160), cv::Size(1123, 160), cv::Size(560, 34)}));
+    EXPECT_EQ(host.recognised,
+              std::vector<cv::Size>({cv::Size(1123, 160), cv::Size(1123, 160), cv::Size(560, 34)}));
     ASSERT_EQ(host.queued.size(), 1u);
     EXPECT_EQ(host.queued[0],
               std::make_pair(QStringLiteral("красный принц"), QStringLiteral("а - это мы ещё посмотрим.")));
@@ -250,7 +255,8 @@ TEST_F(ProbeProfileRun, ElexSqueezesTallClientsAndNamesTheHeroWhenNoNameIsShown)
     EXPECT_EQ(cv::imread(folder.file("log/Elex_1_2.bmp").toStdString()).size(), cv::Size(500, 34));
     EXPECT_EQ(linePart.size(), cv::Size(500, 147));
     ASSERT_EQ(host.queued.size(), 1u);
-    EXPECT_EQ(host.queued[0], std::make_pair(QStringLiteral("джакс"), QStringLiteral("надо найти дорогу к лагерю")));
+    EXPECT_EQ(host.queued[0],
+              std::make_pair(QStringLiteral("джакс"), QStringLiteral("надо найти дорогу к лагерю")));
     ASSERT_EQ(logWith("NPC=").size(), 1);
     const QString block = logWith("NPC=").first();
     EXPECT_TRUE(block.contains(">>>надо найти\r\nдорогу к лагерю\r\nИнтерфейс=audio\r\nNPC=джакс\r\n"))
@@ -263,8 +269,8 @@ TEST_F(ProbeProfileRun, ElexVoicesWithoutRingAndComparesWithTheLastVoicedLine) {
     selectGame("Elex", plain(1920, 1100, cv::Scalar(60, 60, 60)));
     // A, B, A again (no ring: voiced again), then a 3-character line (too short).
     run({ocrAnswer({"<дюкс!>"}, 80), ocrAnswer({"держись ближе ко мне"}, 80), ocrAnswer({"нассира"}, 80),
-         ocrAnswer({"берсерки идут сюда"}, 80), ocrAnswer({"дюкс"}, 80), ocrAnswer({"держись ближе ко мне"}, 80),
-         ocrAnswer({}, 0), ocrAnswer({"ага"}, 80)},
+         ocrAnswer({"берсерки идут сюда"}, 80), ocrAnswer({"дюкс"}, 80),
+         ocrAnswer({"держись ближе ко мне"}, 80), ocrAnswer({}, 0), ocrAnswer({"ага"}, 80)},
         4);
     ASSERT_EQ(host.queued.size(), 3u);
     EXPECT_EQ(host.queued[0], std::make_pair(QStringLiteral("дюкс"), QStringLiteral("держись ближе ко мне")));
@@ -288,10 +294,12 @@ TEST_F(ProbeProfileRun, PathfinderGateSevenAndTheFramedWindowOrigin) {
     ASSERT_EQ(host.recognised.size(), 2u);
     EXPECT_EQ(host.recognised[0], cv::Size(1970, 336));
     ASSERT_EQ(host.queued.size(), 1u);
-    EXPECT_EQ(host.queued[0], std::make_pair(QStringLiteral("линцзы"), QStringLiteral("вы правда хотите это знать?")));
+    EXPECT_EQ(host.queued[0],
+              std::make_pair(QStringLiteral("линцзы"), QStringLiteral("вы правда хотите это знать?")));
     const QString block = logWith("NPC=").value(0);
-    EXPECT_TRUE(block.contains("Разрешение экрана=game 1942x1136\r\nНейросеть=RUS\r\n-----\r\n [с улыбкой] вы правда "
-                               "хотите это знать? \r\n-----\r\nРаспознал="))
+    EXPECT_TRUE(
+        block.contains("Разрешение экрана=game 1942x1136\r\nНейросеть=RUS\r\n-----\r\n [с улыбкой] вы правда "
+                       "хотите это знать? \r\n-----\r\nРаспознал="))
         << block.toStdString();
 }
 
@@ -300,8 +308,9 @@ TEST_F(ProbeProfileRun, PathfinderRowsByAspectRatio) {
         int W, H;
         SubtitleRect rect;
     };
-    for (const Case& c : {Case{1920, 1080, {464, 762, 985, 168}}, Case{2560, 1440, {619, 1016, 1313, 224}},
-                          Case{1920, 1200, {464, 882, 985, 168}}, Case{3440, 1440, {1057, 1017, 1316, 226}}}) {
+    for (const Case& c :
+         {Case{1920, 1080, {464, 762, 985, 168}}, Case{2560, 1440, {619, 1016, 1313, 224}},
+          Case{1920, 1200, {464, 882, 985, 168}}, Case{3440, 1440, {1057, 1017, 1316, 226}}}) {
         SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
         selectGame("Pathfinder - Kingmaker", plain(c.W, c.H, cv::Scalar(30, 30, 30)));
         run({}, 1);
@@ -331,7 +340,8 @@ TEST_F(ProbeProfileRun, NeverwinterScaleFromTheLightPairs) {
         EXPECT_EQ(state.rect, (SubtitleRect{11 * k.c, 34 + 14 * k.c, 338 * k.c, 238 * k.c}));
         EXPECT_EQ(host.recognised, std::vector<cv::Size>({k.prepared}));
         ASSERT_EQ(host.queued.size(), 1u);
-        EXPECT_EQ(host.queued[0], std::make_pair(QStringLiteral("тоби"), QStringLiteral("добро пожаловать в таверну.")));
+        EXPECT_EQ(host.queued[0],
+                  std::make_pair(QStringLiteral("тоби"), QStringLiteral("добро пожаловать в таверну.")));
         EXPECT_EQ(logWith(QStringLiteral("Разрешение экрана=1920x1080 x%1\r\n").arg(k.c)).size(), 1);
     }
     // No pair: nothing captured, no pacing.
@@ -373,8 +383,8 @@ TEST_F(ProbeProfileRun, NeverwinterOriginFollowsScreenStartDpiAndWindowMode) {
         sys.DPI_in_start = k.startDpi;
         host.recognised.clear();
         run({}, 1);
-        EXPECT_EQ(state.rect, (SubtitleRect{k.originX - k.window.x + 11 * c, k.originY - k.window.y + 14 * c, 338 * c,
-                                            238 * c}));
+        EXPECT_EQ(state.rect, (SubtitleRect{k.originX - k.window.x + 11 * c, k.originY - k.window.y + 14 * c,
+                                            338 * c, 238 * c}));
         EXPECT_EQ(host.recognised.size(), 1u);
     }
 }

@@ -51,11 +51,14 @@ QImage paintScene(QSize size, int frameIndex, unsigned seed, int shapeCount) {
     for (int i = 0; i < shapeCount; ++i) {
         const int w = 40 + shapes.bounded(size.width() / 4);
         const int h = 20 + shapes.bounded(size.height() / 4);
-        const int x = (shapes.bounded(size.width()) + shapes.bounded(-25, 26) * frameIndex + size.width() * 8) %
-                      size.width();
-        const int y = (shapes.bounded(size.height()) + shapes.bounded(-12, 13) * frameIndex + size.height() * 8) %
-                      size.height();
-        painter.setBrush(QColor::fromHsv(shapes.bounded(360), 200 + shapes.bounded(56), 90 + shapes.bounded(166)));
+        const int x =
+            (shapes.bounded(size.width()) + shapes.bounded(-25, 26) * frameIndex + size.width() * 8) %
+            size.width();
+        const int y =
+            (shapes.bounded(size.height()) + shapes.bounded(-12, 13) * frameIndex + size.height() * 8) %
+            size.height();
+        painter.setBrush(
+            QColor::fromHsv(shapes.bounded(360), 200 + shapes.bounded(56), 90 + shapes.bounded(166)));
         if (i % 2 == 0)
             painter.drawEllipse(x - w / 2, y - h / 2, w, h);
         else
@@ -128,7 +131,8 @@ QRect toQRect(const scan::SubtitleRect& r) {
 std::optional<QRect> profileRect(const QString& game, QSize size) {
     const scan::Profile* profile = scan::findProfile(game);
     if (!profile) return std::nullopt;
-    const auto layout = scan::chooseLayout(*profile, size.width(), size.height(), size.width(), size.height());
+    const auto layout =
+        scan::chooseLayout(*profile, size.width(), size.height(), size.width(), size.height());
     if (!layout) return std::nullopt;
     return toQRect(layout->rect);
 }
@@ -137,11 +141,13 @@ void paintPatch(QPainter& painter, scan::ProbePoint p, const QColor& colour, int
     painter.fillRect(QRect(p.x - radius, p.y - radius, 2 * radius + 1, 2 * radius + 1), colour);
 }
 
-QRect boundsOf(std::initializer_list<QRect> rects, const std::array<scan::ProbePoint, 3>& probes, int margin) {
+QRect boundsOf(std::initializer_list<QRect> rects, const std::array<scan::ProbePoint, 3>& probes,
+               int margin) {
     QRect box;
     for (const QRect& r : rects)
         if (!r.isEmpty()) box = box.isNull() ? r : box.united(r);
-    for (const scan::ProbePoint& p : probes) box = box.united(QRect(p.x, p.y, 1, 1));
+    for (const scan::ProbePoint& p : probes)
+        box = box.united(QRect(p.x, p.y, 1, 1));
     return box.adjusted(-margin, -margin, margin, margin);
 }
 
@@ -175,7 +181,8 @@ bool drawElex(QImage& frame, const FrameRequest& request, const QString&, const 
         const QFont nameFont = styleFont(20, true, v);
         const QFontMetrics nm(nameFont);
         const QString name = styled(d.speaker, v);
-        if (nm.horizontalAdvance(name) > area->width() - 20) return fail(error, QStringLiteral("the name is too long"));
+        if (nm.horizontalAdvance(name) > area->width() - 20)
+            return fail(error, QStringLiteral("the name is too long"));
         painter.setFont(nameFont);
         painter.setPen(QColor(40, 215, 215));
         painter.drawText(centre - nm.horizontalAdvance(name) / 2, area->y() + 25, name);
@@ -204,7 +211,8 @@ bool drawElex(QImage& frame, const FrameRequest& request, const QString&, const 
 
 // --- Divinity - Original Sin: a dark dialogue box holding the name strip
 // and the line strip; the keyboard box has a golden frame on its left.
-bool drawOriginalSin(QImage& frame, const FrameRequest& request, const QString& mode, const Dialogue& d, QString* error) {
+bool drawOriginalSin(QImage& frame, const FrameRequest& request, const QString& mode, const Dialogue& d,
+                     QString* error) {
     const QSize size = request.windowSize;
     const bool gamepad = mode.startsWith(QStringLiteral("gamepad"));
     auto layout = scan::divinity::originalSinLayout(size.width(), size.height(), gamepad);
@@ -212,11 +220,12 @@ bool drawOriginalSin(QImage& frame, const FrameRequest& request, const QString& 
     if (mode == QStringLiteral("gamepad-left") || mode == QStringLiteral("gamepad-right")) {
         if (capture::aspectClass(size.width(), size.height()) != QLatin1String("16:9"))
             return fail(error, QStringLiteral("two players share a 16:9 screen only"));
-        const int x = scan::divinity::originalSinPlayerX(mode.endsWith(QStringLiteral("right")) ? 1 : 0,
-                                                         size.width());
+        const int x =
+            scan::divinity::originalSinPlayerX(mode.endsWith(QStringLiteral("right")) ? 1 : 0, size.width());
         layout->line.x = x;
         layout->name.x = x;
-        for (auto& p : layout->probes) p.x = x;
+        for (auto& p : layout->probes)
+            p.x = x;
     }
     const StyleVariation* v = request.variation ? &*request.variation : nullptr;
     const double scale = layout->line.w / (gamepad ? 654.0 : 790.0);
@@ -238,7 +247,8 @@ bool drawOriginalSin(QImage& frame, const FrameRequest& request, const QString& 
         const int pitch = gamepad ? name.height() : layout->lineHeight;
         const auto rows = wrap(styled(d.speaker, v), nm, name.width() - 14, gamepad ? 1 : layout->lineCount);
         if (!rows) return fail(error, QStringLiteral("the name does not fit its strip: %1").arg(d.speaker));
-        const int baseline = name.y() + (gamepad ? name.height() - nm.descent() - 4 : pitch - nm.descent() - 4);
+        const int baseline =
+            name.y() + (gamepad ? name.height() - nm.descent() - 4 : pitch - nm.descent() - 4);
         drawRows(painter, nameFont, *rows, name.x() + 3, baseline, pitch, QColor(215, 175, 10));
     }
     const QFont font = styleFont(static_cast<int>(std::lround(22 * scale)), true, v);
@@ -252,7 +262,8 @@ bool drawOriginalSin(QImage& frame, const FrameRequest& request, const QString& 
 
 // --- Divinity - Original Sin 2: keyboard "Speaker - line" in a dark box;
 // gamepad: the name above the line in a larger box with a reddish frame.
-bool drawOriginalSin2(QImage& frame, const FrameRequest& request, const QString& mode, const Dialogue& d, QString* error) {
+bool drawOriginalSin2(QImage& frame, const FrameRequest& request, const QString& mode, const Dialogue& d,
+                      QString* error) {
     const QSize size = request.windowSize;
     const bool gamepad = mode.startsWith(QStringLiteral("gamepad"));
     const auto layout = scan::divinity::originalSin2Layout(size.width(), size.height(), gamepad);
@@ -281,9 +292,10 @@ bool drawOriginalSin2(QImage& frame, const FrameRequest& request, const QString&
             const QRect name = toQRect(layout->name);
             const QFont nameFont = styleFont(static_cast<int>(std::lround(24 * scale)), true, v);
             const auto rows = wrap(styled(d.speaker, v), QFontMetrics(nameFont), name.width() - 10, 1);
-            if (!rows) return fail(error, QStringLiteral("the name does not fit its strip: %1").arg(d.speaker));
-            drawRows(painter, nameFont, *rows, name.x() + 4, name.bottom() - QFontMetrics(nameFont).descent() - 3,
-                     pitch, nameColour);
+            if (!rows)
+                return fail(error, QStringLiteral("the name does not fit its strip: %1").arg(d.speaker));
+            drawRows(painter, nameFont, *rows, name.x() + 4,
+                     name.bottom() - QFontMetrics(nameFont).descent() - 3, pitch, nameColour);
         }
         const auto rows = wrap(styled(d.line, v), metrics, area.width() - 16, area.height() / pitch);
         if (!rows) return fail(error, QStringLiteral("the line does not fit the box: %1").arg(d.line));
@@ -306,7 +318,8 @@ bool drawOriginalSin2(QImage& frame, const FrameRequest& request, const QString&
 
 // --- Pathfinder - Kingmaker: dark text on a parchment panel whose top edge
 // is a bronze frame; "Name: line".
-bool drawPathfinder(QImage& frame, const FrameRequest& request, const QString&, const Dialogue& d, QString* error) {
+bool drawPathfinder(QImage& frame, const FrameRequest& request, const QString&, const Dialogue& d,
+                    QString* error) {
     const auto area = profileRect(kPathfinder, request.windowSize);
     if (!area) return fail(error, QStringLiteral("no layout of %1 for this size").arg(kPathfinder));
     const StyleVariation* v = request.variation ? &*request.variation : nullptr;
@@ -337,7 +350,8 @@ bool drawPathfinder(QImage& frame, const FrameRequest& request, const QString&, 
 // left of a full-screen client: a light frame line whose ends the profile
 // probes, the portrait, the name in blue-grey beside it and the line in white.
 int neverwinterScale(const QString& mode) {
-    if (mode.size() == 2 && mode[0] == u'x' && mode[1] >= u'1' && mode[1] <= u'4') return mode[1].digitValue();
+    if (mode.size() == 2 && mode[0] == u'x' && mode[1] >= u'1' && mode[1] <= u'4')
+        return mode[1].digitValue();
     return 2;
 }
 
@@ -348,7 +362,8 @@ QRect neverwinterArea(int c) {
     return QRect(11 * c, kFullScreenShift + 14 * c, 338 * c, 238 * c);
 }
 
-bool drawNeverwinter(QImage& frame, const FrameRequest& request, const QString& mode, const Dialogue& d, QString* error) {
+bool drawNeverwinter(QImage& frame, const FrameRequest& request, const QString& mode, const Dialogue& d,
+                     QString* error) {
     const int c = neverwinterScale(mode);
     const QRect area = neverwinterArea(c);
     if (354 * c >= request.windowSize.width() || area.bottom() >= request.windowSize.height())
@@ -387,14 +402,16 @@ QStringList probeGames() {
 
 QStringList probeGameModes(const QString& game) {
     if (game == kDos1 || game == kDos2) return {QStringLiteral("keyboard"), QStringLiteral("gamepad")};
-    if (game == kNeverwinter) return {QStringLiteral("x1"), QStringLiteral("x2"), QStringLiteral("x3"), QStringLiteral("x4")};
+    if (game == kNeverwinter)
+        return {QStringLiteral("x1"), QStringLiteral("x2"), QStringLiteral("x3"), QStringLiteral("x4")};
     return {QString()};
 }
 
 std::vector<QSize> probeGameSizes(const QString& game) {
     if (game == kElex) return {{1920, 1080}, {1920, 1200}, {2560, 1080}};
     if (game == kDos1 || game == kDos2)
-        return {{1920, 1080}, {1280, 720}, {2560, 1440}, {1920, 1200}, {2560, 1600}, {2560, 1080}, {3440, 1440}};
+        return {{1920, 1080}, {1280, 720},  {2560, 1440}, {1920, 1200},
+                {2560, 1600}, {2560, 1080}, {3440, 1440}};
     if (game == kPathfinder) return {{1920, 1080}, {2560, 1440}, {1920, 1200}, {3440, 1440}, {1942, 1136}};
     if (game == kNeverwinter) return {{1920, 1080}, {2560, 1440}};
     return {};
@@ -407,7 +424,8 @@ std::optional<QRect> probeGameRect(const QString& game, QSize size, const QStrin
         if (!l) return std::nullopt;
         QRect r = toQRect(l->line);
         if (mode == QStringLiteral("gamepad-left") || mode == QStringLiteral("gamepad-right"))
-            r.moveLeft(scan::divinity::originalSinPlayerX(mode.endsWith(QStringLiteral("right")) ? 1 : 0, size.width()));
+            r.moveLeft(scan::divinity::originalSinPlayerX(mode.endsWith(QStringLiteral("right")) ? 1 : 0,
+                                                          size.width()));
         return r;
     }
     if (game == kDos2) {
@@ -438,11 +456,16 @@ QImage renderProbeGameFrame(const FrameRequest& request, const QString& mode, QS
     if (!request.dialogue) return frame;
     bool drawn = false;
     const Dialogue& d = *request.dialogue;
-    if (request.game == kElex) drawn = drawElex(frame, request, mode, d, error);
-    else if (request.game == kDos1) drawn = drawOriginalSin(frame, request, mode, d, error);
-    else if (request.game == kDos2) drawn = drawOriginalSin2(frame, request, mode, d, error);
-    else if (request.game == kPathfinder) drawn = drawPathfinder(frame, request, mode, d, error);
-    else drawn = drawNeverwinter(frame, request, mode, d, error);
+    if (request.game == kElex)
+        drawn = drawElex(frame, request, mode, d, error);
+    else if (request.game == kDos1)
+        drawn = drawOriginalSin(frame, request, mode, d, error);
+    else if (request.game == kDos2)
+        drawn = drawOriginalSin2(frame, request, mode, d, error);
+    else if (request.game == kPathfinder)
+        drawn = drawPathfinder(frame, request, mode, d, error);
+    else
+        drawn = drawNeverwinter(frame, request, mode, d, error);
     return drawn ? frame : QImage();
 }
 
