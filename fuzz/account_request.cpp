@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!outbox.prepare()) std::abort();
     g_accounts->server = std::make_unique<glx::server::SpeechServer>(
         [](const std::string& t) { return g_accounts->store.isTokenValid(t); });
-    g_accounts->service = std::make_unique<glx::server::AccountService>(g_accounts->store, outbox,
-                                                                        "http://127.0.0.1/server/");
+    g_accounts->service =
+        std::make_unique<glx::server::AccountService>(g_accounts->store, outbox, "http://127.0.0.1/server/");
     g_accounts->server->serveAccounts(*g_accounts->service);
     if (!g_accounts->server->start("127.0.0.1", 0)) std::abort();
     return 0;

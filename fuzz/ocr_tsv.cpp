@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const int threshold = static_cast<int8_t>(data[0]);
     const int allowed = data[1] % 8;
-    const QString tsv = QString::fromUtf8(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
+    const QString tsv =
+        QString::fromUtf8(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
     const QString words = glx::recognition::readTsvWords(tsv, threshold, allowed);
     // Nothing but words of the table comes out, each followed by a blank.
     if (!words.isEmpty() && !words.endsWith(' ')) std::abort();

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Row numbers restart from the written lines; the other cells survive.
     if (again.rows() != grid.rows()) std::abort();
     for (int r = 0; r < grid.rows(); ++r)
-        if (again.rowCells(r).mid(1, kPresetFileColumns - 1) != grid.rowCells(r).mid(1, kPresetFileColumns - 1))
+        if (again.rowCells(r).mid(1, kPresetFileColumns - 1) !=
+            grid.rowCells(r).mid(1, kPresetFileColumns - 1))
             std::abort();
     return 0;
 }

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString problem = audioFormatProblem(body);
     if (audio.empty()) return 0;
     if (!problem.isEmpty()) std::abort();
-    if (audio.channels < 1 || audio.channels > 2 || audio.sampleRate < 1000 || audio.sampleRate > 384000) std::abort();
+    if (audio.channels < 1 || audio.channels > 2 || audio.sampleRate < 1000 || audio.sampleRate > 384000)
+        std::abort();
     if (audio.samples.size() % static_cast<std::size_t>(audio.channels) != 0) std::abort();
 
     // The first second through the resampler at the device rate.

@@ -44,8 +44,7 @@ bool parseEntry(const QString& line, Entry& out) {
 
 // Calls `pass(needle, replacement)` for every replace-all pass of one entry,
 // in the order the pass defines.
-template <typename Pass>
-void forEachPass(const Entry& e, Pass&& pass) {
+template <typename Pass> void forEachPass(const Entry& e, Pass&& pass) {
     const QStringList& left = dictionaryLeftDelimiters();
     const QStringList& right = dictionaryRightDelimiters();
     switch (e.kind) {
@@ -53,14 +52,17 @@ void forEachPass(const Entry& e, Pass&& pass) {
         pass(e.word, e.replacement);
         break;
     case PatternKind::WordStart:
-        for (const QString& l : left) pass(l + e.word, l + e.replacement);
+        for (const QString& l : left)
+            pass(l + e.word, l + e.replacement);
         break;
     case PatternKind::WordEnd:
-        for (const QString& r : right) pass(e.word + r, e.replacement + r);
+        for (const QString& r : right)
+            pass(e.word + r, e.replacement + r);
         break;
     case PatternKind::WholeWord:
         for (const QString& l : left)
-            for (const QString& r : right) pass(l + e.word + r, l + e.replacement + r);
+            for (const QString& r : right)
+                pass(l + e.word + r, l + e.replacement + r);
         break;
     }
 }
@@ -111,7 +113,8 @@ private:
 void applyEntry(CasedLine& line, const Entry& e) {
     const QString upperWord = e.word.toUpper();
     if (upperWord.size() != e.word.size()) {
-        forEachPass(e, [&](const QString& needle, const QString& replacement) { line.literal(needle, replacement); });
+        forEachPass(
+            e, [&](const QString& needle, const QString& replacement) { line.literal(needle, replacement); });
         return;
     }
     if (line.comparable() && !line.upperContains(upperWord)) return;
@@ -122,7 +125,8 @@ void applyEntry(CasedLine& line, const Entry& e) {
         line.pass(upperWord, e.word, e.replacement);
         break;
     case PatternKind::WordStart:
-        for (const QString& l : left) line.pass(l + upperWord, l + e.word, l + e.replacement);
+        for (const QString& l : left)
+            line.pass(l + upperWord, l + e.word, l + e.replacement);
         break;
     case PatternKind::WordEnd:
         for (const QString& r : right) {
@@ -152,9 +156,9 @@ const QStringList& dictionaryLeftDelimiters() {
 }
 
 const QStringList& dictionaryRightDelimiters() {
-    static const QStringList kRight = {"~", "!", "@", "#", "$", "%",  "^", "&", "*", "(", ")", "_",
+    static const QStringList kRight = {"~", "!", "@", "#", "$", "%",  "^", "&",  "*", "(", ")", "_",
                                        "+", "|", "`", "-", "=", "\\", "/", "\"", "№", ";", ":", "?",
-                                       "[", "]", "{", "}", "<", ">", ".", ",", " ", "\r"};
+                                       "[", "]", "{", "}", "<", ">",  ".", ",",  " ", "\r"};
     return kRight;
 }
 

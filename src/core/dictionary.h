@@ -16,7 +16,8 @@ namespace glx::core {
 // the ones before. The result keeps one blank added before and after the text.
 // `pump` (optional) runs before every entry so that a caller on the UI thread
 // can let pending events be processed during a long pass.
-QString dictionaryPass(const QString& text, const QStringList& entries, const std::function<void()>& pump = {});
+QString dictionaryPass(const QString& text, const QStringList& entries,
+                       const std::function<void()>& pump = {});
 
 // Once a line is longer than this, the remaining passes leave it as it is:
 // entries whose replacement holds their own pattern would otherwise double

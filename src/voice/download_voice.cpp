@@ -67,14 +67,20 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 FetchResult::Error errorOf(CURLcode rc, const Transfer& t) {
     if (t.why != FetchResult::Error::None) return t.why;
     switch (rc) {
-    case CURLE_COULDNT_CONNECT: return FetchResult::Error::Refused;
-    case CURLE_OPERATION_TIMEDOUT: return FetchResult::Error::NoAnswer;
-    case CURLE_FILESIZE_EXCEEDED: return FetchResult::Error::TooLarge;
-    case CURLE_PARTIAL_FILE: return FetchResult::Error::Truncated;
+    case CURLE_COULDNT_CONNECT:
+        return FetchResult::Error::Refused;
+    case CURLE_OPERATION_TIMEDOUT:
+        return FetchResult::Error::NoAnswer;
+    case CURLE_FILESIZE_EXCEEDED:
+        return FetchResult::Error::TooLarge;
+    case CURLE_PARTIAL_FILE:
+        return FetchResult::Error::Truncated;
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_UNSUPPORTED_PROTOCOL: return FetchResult::Error::BadReply;
-    default: return FetchResult::Error::Network;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return FetchResult::Error::BadReply;
+    default:
+        return FetchResult::Error::Network;
     }
 }
 
@@ -86,13 +92,15 @@ QString serverOf(const QByteArray& url) {
 }
 
 QString seconds(std::chrono::milliseconds ms) {
-    return QLocale::system().toString(static_cast<double>(ms.count()) / 1000.0, 'f', ms.count() % 1000 ? 1 : 0);
+    return QLocale::system().toString(static_cast<double>(ms.count()) / 1000.0, 'f',
+                                      ms.count() % 1000 ? 1 : 0);
 }
 
 } // namespace
 
 FetchResult DownLoadVoice::fetchResult(const QByteArray& url, std::chrono::milliseconds receiveTimeout,
-                                       std::chrono::milliseconds transferTimeout, const std::atomic<bool>* abort) {
+                                       std::chrono::milliseconds transferTimeout,
+                                       const std::atomic<bool>* abort) {
     initCurlOnce();
     FetchResult result;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -160,26 +168,34 @@ QString DownLoadVoice::failureReason(const FetchResult& r, const QByteArray& url
                               "SpeechServer неверный адрес")
             .arg(server);
     case E::NoAnswer:
-        return QStringLiteral("сервер озвучки %1 не прислал данных за %2 с").arg(server, seconds(options.receiveTimeout));
+        return QStringLiteral("сервер озвучки %1 не прислал данных за %2 с")
+            .arg(server, seconds(options.receiveTimeout));
     case E::TooSlow:
-        return QStringLiteral("загрузка с %1 не уложилась в %2 с и прервана: сервер или сеть слишком медленные")
+        return QStringLiteral(
+                   "загрузка с %1 не уложилась в %2 с и прервана: сервер или сеть слишком медленные")
             .arg(server, seconds(transferLimit));
     case E::TooLarge:
-        return QStringLiteral("ответ %1 больше %2 МБ, загрузка прервана").arg(server).arg(kMaxAudioBytes >> 20);
+        return QStringLiteral("ответ %1 больше %2 МБ, загрузка прервана")
+            .arg(server)
+            .arg(kMaxAudioBytes >> 20);
     case E::Truncated:
         return QStringLiteral("ответ %1 оборван: соединение закрыто до конца звукового файла").arg(server);
     case E::BadReply:
-        return QStringLiteral("%1 ответил не по протоколу HTTP (%2) — это не сервер озвучки?").arg(server, r.detail);
-    case E::Aborted: return QStringLiteral("загрузка остановлена");
-    case E::Network: return QStringLiteral("ошибка сети при обращении к %1: %2").arg(server, r.detail);
+        return QStringLiteral("%1 ответил не по протоколу HTTP (%2) — это не сервер озвучки?")
+            .arg(server, r.detail);
+    case E::Aborted:
+        return QStringLiteral("загрузка остановлена");
+    case E::Network:
+        return QStringLiteral("ошибка сети при обращении к %1: %2").arg(server, r.detail);
     }
     return {};
 }
 
-DownLoadVoice::DownLoadVoice(PlaySlots& playSlots, const SpeechRequestParams& request, core::UiDispatcher& dispatcher,
-                             core::LogSink& log, LabelSetter setLabel, DownloadOptions options)
-    : m_slots(playSlots), m_request(request), m_dispatcher(dispatcher), m_log(log), m_setLabel(std::move(setLabel)),
-      m_options(options) {
+DownLoadVoice::DownLoadVoice(PlaySlots& playSlots, const SpeechRequestParams& request,
+                             core::UiDispatcher& dispatcher, core::LogSink& log, LabelSetter setLabel,
+                             DownloadOptions options)
+    : m_slots(playSlots), m_request(request), m_dispatcher(dispatcher), m_log(log),
+      m_setLabel(std::move(setLabel)), m_options(options) {
     initCurlOnce();
 }
 
@@ -221,7 +237,7 @@ void DownLoadVoice::fetchSlot(int slot) {
 
     const TPlayRecord record = m_slots.slot(slot);
     const SpeechRequestParams::Values values = m_request.values();
-    const SpeechRequest request{record.Text, record.Lang,  record.Vendor, record.Voice,
+    const SpeechRequest request{record.Text,      record.Lang,  record.Vendor, record.Voice,
                                 values.gameTitle, values.token, values.idGame};
     const QByteArray url = buildSpeechUrl(values.baseUrl, request);
     const FetchResult result = fetchResult(url, m_options.receiveTimeout, m_options.transferTimeout, &m_stop);
@@ -232,7 +248,8 @@ void DownLoadVoice::fetchSlot(int slot) {
     core::LogSink& log = m_log;
     const auto fail = [&](const QStringList& lines) {
         m_dispatcher.post([&log, lines] {
-            for (const QString& l : lines) log.append(l);
+            for (const QString& l : lines)
+                log.append(l);
         });
         m_dispatcher.invoke([&queue, slot] {
             queue.updateSlot(slot, [](TPlayRecord& r) {
@@ -266,7 +283,8 @@ void DownLoadVoice::fetchSlot(int slot) {
         });
         queue.playList().append(slot);
     });
-    const QString seconds = QLocale::system().toString(static_cast<double>(clock.nsecsElapsed()) / 1e9, 'f', 2);
+    const QString seconds =
+        QLocale::system().toString(static_cast<double>(clock.nsecsElapsed()) / 1e9, 'f', 2);
     const LabelSetter setLabel = m_setLabel;
     m_dispatcher.post([&log, setLabel, seconds] {
         if (setLabel) setLabel(QStringLiteral("Cкачал за = ") + seconds + QStringLiteral(" сек"));

@@ -35,19 +35,19 @@ inline const QString kDownloadErrorPrefix = QStringLiteral("♫ ошибка з�
 struct FetchResult {
     enum class Error {
         None,
-        Refused,    // nothing listens at the address
-        NoAnswer,   // connected (or tried to), but no data within the receive time-out
-        TooSlow,    // data kept coming, but the whole transfer outlasted its limit
-        TooLarge,   // over kMaxAudioBytes
-        Truncated,  // the connection closed before the declared length
-        BadReply,   // not an HTTP answer
-        Aborted,    // stop() while waiting
-        Network,    // any other transfer error (name lookup, reset, ...)
+        Refused,   // nothing listens at the address
+        NoAnswer,  // connected (or tried to), but no data within the receive time-out
+        TooSlow,   // data kept coming, but the whole transfer outlasted its limit
+        TooLarge,  // over kMaxAudioBytes
+        Truncated, // the connection closed before the declared length
+        BadReply,  // not an HTTP answer
+        Aborted,   // stop() while waiting
+        Network,   // any other transfer error (name lookup, reset, ...)
     };
     Error error = Error::None;
-    QByteArray body;   // complete bodies only
+    QByteArray body; // complete bodies only
     long httpStatus = 0;
-    QString detail;    // the transfer library's words for Network
+    QString detail; // the transfer library's words for Network
     bool ok() const { return error == Error::None; }
 };
 
@@ -95,12 +95,13 @@ public:
     // to `transferTimeout` (zero: the receive time-out) and the body to
     // kMaxAudioBytes.
     static FetchResult fetchResult(const QByteArray& url, std::chrono::milliseconds receiveTimeout,
-                                   std::chrono::milliseconds transferTimeout, const std::atomic<bool>* abort = nullptr);
+                                   std::chrono::milliseconds transferTimeout,
+                                   const std::atomic<bool>* abort = nullptr);
     // The log line's reason for a failed fetch of `url` (scheme, host and
     // port only: the query holds the token), or for a body that is not
     // audio (`audioProblem`). Russian, for the person reading the log.
-    static QString failureReason(const FetchResult& result, const QByteArray& url, const QString& audioProblem,
-                                 const DownloadOptions& options);
+    static QString failureReason(const FetchResult& result, const QByteArray& url,
+                                 const QString& audioProblem, const DownloadOptions& options);
 
 private:
     void run();

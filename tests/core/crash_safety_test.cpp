@@ -51,12 +51,13 @@ Outcome killLoop(Kind kind, const char* name, int kills) {
         }
         // Some saves first, then a kill at a random moment of a later one.
         const int savesBefore = static_cast<int>(rng() % 3);
-        while (p.bytesAvailable() <= savesBefore && p.state() == QProcess::Running) p.waitForReadyRead(50);
+        while (p.bytesAvailable() <= savesBefore && p.state() == QProcess::Running)
+            p.waitForReadyRead(50);
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
         ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
         p.waitForFinished(10000);
-        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "the save loop ended by itself: "
-                                                       << p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit)
+            << "the save loop ended by itself: " << p.readAllStandardError().toStdString();
         ++out.kills;
         const int v = versionOnDisk(kind, path);
         if (v < 0)
@@ -74,8 +75,9 @@ TEST(CrashSafety, KilledSavesLeaveTheOldOrTheNewFileWhole) {
                                      std::pair{Kind::Games, "games"}}) {
         SCOPED_TRACE(name);
         const Outcome o = killLoop(kind, name, kills);
-        std::printf("[ kill -9  ] %-8s kills %d: version 0 %d, version 1 %d, broken %d, temporary files left %d\n",
-                    name, o.kills, o.oldOrNew[0], o.oldOrNew[1], o.broken, o.leftovers);
+        std::printf(
+            "[ kill -9  ] %-8s kills %d: version 0 %d, version 1 %d, broken %d, temporary files left %d\n",
+            name, o.kills, o.oldOrNew[0], o.oldOrNew[1], o.broken, o.leftovers);
         EXPECT_EQ(o.kills, kills);
         EXPECT_EQ(o.broken, 0);
     }

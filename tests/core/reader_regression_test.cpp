@@ -13,7 +13,8 @@ namespace {
 // reappeared as a mark on the next load, so that a saved file no longer read
 // back as it was written.
 TEST(ReaderRegression, RepeatedByteOrderMarksHideNoSection) {
-    static const char utf16[] = "\xFF\xFE\xFF\xFE[\0S\0e\0t\0t\0i\0n\0g\0]\0\r\0\n\0A\0=\0" "1";
+    static const char utf16[] = "\xFF\xFE\xFF\xFE[\0S\0e\0t\0t\0i\0n\0g\0]\0\r\0\n\0A\0=\0"
+                                "1";
     const std::vector<std::pair<const char*, QByteArray>> files{
         {"UTF-8, three marks", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[Setting]\r\nA=1\r\n")},
         {"UTF-16 LE, two marks", QByteArray(utf16, sizeof utf16)},
@@ -38,9 +39,11 @@ TEST(ReaderRegression, RepeatedByteOrderMarksHideNoSection) {
 // every pass: thirty of them took minutes and gigabytes. The growth now stops
 // at a bound, and both passes still agree.
 TEST(ReaderRegression, SelfRepeatingEntriesStopGrowingTheLine) {
-    const QStringList entries{QStringLiteral("*да*^^да да"), QStringLiteral("да^^да (да)"), QStringLiteral("*а^^аа")};
+    const QStringList entries{QStringLiteral("*да*^^да да"), QStringLiteral("да^^да (да)"),
+                              QStringLiteral("*а^^аа")};
     QStringList many;
-    for (int i = 0; i < 10; ++i) many += entries;
+    for (int i = 0; i < 10; ++i)
+        many += entries;
     QElapsedTimer clock;
     clock.start();
     const QString fast = dictionaryPass(QStringLiteral("Да, да. Дана."), many);
@@ -50,7 +53,8 @@ TEST(ReaderRegression, SelfRepeatingEntriesStopGrowingTheLine) {
     EXPECT_GT(fast.size(), kDictionaryMaxLineChars);
     EXPECT_LT(fast.size(), 8 * kDictionaryMaxLineChars);
     // Ordinary lines are untouched by the bound.
-    EXPECT_EQ(dictionaryPass(QStringLiteral("Да, сэр."), {QStringLiteral("сэр^^господин")}), " Да, господин. ");
+    EXPECT_EQ(dictionaryPass(QStringLiteral("Да, сэр."), {QStringLiteral("сэр^^господин")}),
+              " Да, господин. ");
 }
 
 } // namespace

@@ -38,12 +38,14 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 QByteArray noise(int n) {
     std::mt19937 rng(11);
     QByteArray out(n, '\0');
-    for (char& c : out) c = static_cast<char>(rng() & 0x7f); // no MPEG sync bytes
+    for (char& c : out)
+        c = static_cast<char>(rng() & 0x7f); // no MPEG sync bytes
     return out;
 }
 
 QByteArray headersOnly(long long length) {
-    return "HTTP/1.0 200 OK\r\nContent-Type: audio/wav\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    return "HTTP/1.0 200 OK\r\nContent-Type: audio/wav\r\nContent-Length: " + QByteArray::number(length) +
+           "\r\n\r\n";
 }
 
 // Zeros until the client stops reading.
@@ -75,7 +77,8 @@ std::map<std::string, FaultServer::Behaviour> behaviours() {
         {"http500",
          [](FaultServer::Io& io) {
              QByteArray page;
-             while (page.size() < 3000) page += "<html><body>Internal Server Error</body></html>\n";
+             while (page.size() < 3000)
+                 page += "<html><body>Internal Server Error</body></html>\n";
              io.send(FaultServer::response(page, 500));
          }},
         {"rate500", [](FaultServer::Io& io) { io.send(FaultServer::response(wavOfSize(4000, 500))); }},
@@ -149,7 +152,8 @@ TEST(DownloadFaults, EachFaultCostsOneSentenceWithAReasonAndTheQueueGoesOn) {
         pipeline.request().setBaseUrl(base);
         const int next = pipeline.queueSentence(QStringLiteral("ok"), "ermil", "Yandex", {});
         ASSERT_TRUE(waitUntil([&] { return pipeline.playSlots().playList().count() == before + 2; }, 20s));
-        ASSERT_TRUE(waitUntil([&] { return log.lines.size() > logBefore + 1 && log.lines.last().startsWith("♫ [c"); }, 5s));
+        ASSERT_TRUE(waitUntil(
+            [&] { return log.lines.size() > logBefore + 1 && log.lines.last().startsWith("♫ [c"); }, 5s));
 
         const QStringList added = log.lines.mid(logBefore);
         EXPECT_EQ(pipeline.playSlots().status(fault), row.downloaded ? kStatusDownloaded : kStatusFailed);
@@ -158,7 +162,8 @@ TEST(DownloadFaults, EachFaultCostsOneSentenceWithAReasonAndTheQueueGoesOn) {
             EXPECT_TRUE(pipeline.playSlots().slot(fault).Files.isEmpty());
             EXPECT_EQ(added.value(1), QStringLiteral("[!]") + row.text + QStringLiteral("[!]"));
         }
-        for (const QString& l : added) EXPECT_FALSE(l.contains(QStringLiteral("token="))) << l.toStdString();
+        for (const QString& l : added)
+            EXPECT_FALSE(l.contains(QStringLiteral("token="))) << l.toStdString();
         EXPECT_EQ(pipeline.playSlots().status(next), kStatusDownloaded);
         EXPECT_EQ(pipeline.playSlots().slot(next).Files, wavOfSize(4000));
         // Bounded by the limits, never by the fault: 1.5 s receive, 3 s whole.

@@ -46,16 +46,18 @@ public:
     using Answer = std::function<std::string(const httplib::Request&)>;
 
     explicit FakeSpeechServer(Answer answer) : m_answer(std::move(answer)) {
-        m_http.Get("/server/yandex_speech_3.php", [this](const httplib::Request& req, httplib::Response& res) {
-            {
-                std::lock_guard lk(m_mutex);
-                m_targets.push_back(req.target);
-            }
-            res.set_content(m_answer(req), "application/octet-stream");
-        });
+        m_http.Get("/server/yandex_speech_3.php",
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       {
+                           std::lock_guard lk(m_mutex);
+                           m_targets.push_back(req.target);
+                       }
+                       res.set_content(m_answer(req), "application/octet-stream");
+                   });
         m_port = m_http.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_http.listen_after_bind(); });
-        while (!m_http.is_running()) std::this_thread::sleep_for(1ms);
+        while (!m_http.is_running())
+            std::this_thread::sleep_for(1ms);
     }
     ~FakeSpeechServer() {
         m_http.stop();
@@ -85,7 +87,8 @@ std::string wav(int bytes) {
 // a message below 2000 bytes, a WAV from there on.
 std::string sizedBody(const httplib::Request& req) {
     const std::string t = req.get_param_value("text");
-    const std::size_t n = static_cast<std::size_t>(std::stoul(t.substr(0, t.find_first_not_of("0123456789"))));
+    const std::size_t n =
+        static_cast<std::size_t>(std::stoul(t.substr(0, t.find_first_not_of("0123456789"))));
     if (n >= 2000) return wav(static_cast<int>(n));
     std::string body = "Нет звука: ";
     body.resize(n, '.');
@@ -112,8 +115,8 @@ struct DownloadFixture : ::testing::Test {
         pipeline.request().setGameId(QStringLiteral("12"));
         pipeline.request().setToken(kToken);
         worker = std::make_unique<DownLoadVoice>(
-            pipeline.playSlots(), pipeline.request(), dispatcher, log, [this](const QString& l) { labels.append(l); },
-            options);
+            pipeline.playSlots(), pipeline.request(), dispatcher, log,
+            [this](const QString& l) { labels.append(l); }, options);
         worker->start();
     }
     void TearDown() override {
@@ -136,8 +139,9 @@ struct DownloadFixture : ::testing::Test {
 TEST(SpeechRequest, UrlIsBuiltAndEncodedByteForByte) {
     SpeechRequest r{QStringLiteral("да, стой!"), "ru-RU", "Yandex", "ermil", "Fallout 4", "0123abcdef", "12"};
     EXPECT_EQ(buildSpeechUrl("http://127.0.0.1:47511/server/", r),
-              QByteArray("http://127.0.0.1:47511/server/yandex_speech_3.php?text=%D0%B4%D0%B0%2C+%D1%81%D1%82%D0%BE"
-                         "%D0%B9!&lang=ru-RU&vender=Yandex&voice=ermil&game=Fallout+4&token=0123abcdef&id_game=12"));
+              QByteArray(
+                  "http://127.0.0.1:47511/server/yandex_speech_3.php?text=%D0%B4%D0%B0%2C+%D1%81%D1%82%D0%BE"
+                  "%D0%B9!&lang=ru-RU&vender=Yandex&voice=ermil&game=Fallout+4&token=0123abcdef&id_game=12"));
 
     EXPECT_EQ(urlEncode("AZaz09!$'()*-.@_"), QByteArray("AZaz09!$'()*-.@_"));
     EXPECT_EQ(urlEncode(" &=#+/%?~\"\t"), QByteArray("+%26%3D%23%2B%2F%25%3F%7E%22%09"));
@@ -162,8 +166,9 @@ TEST_F(DownloadFixture, SentencesOfOneLineAreFetchedInOrderWithTheGame) {
 
     const auto targets = server.targets();
     ASSERT_EQ(targets.size(), 2u);
-    EXPECT_EQ(targets[0], "/server/yandex_speech_3.php?text=%D0%A1%D1%82%D0%BE%D0%B9.&lang=ru-RU&vender=Yandex"
-                          "&voice=ermil&game=Fallout+4&token=SECRET-TOKEN-42&id_game=12");
+    EXPECT_EQ(targets[0],
+              "/server/yandex_speech_3.php?text=%D0%A1%D1%82%D0%BE%D0%B9.&lang=ru-RU&vender=Yandex"
+              "&voice=ermil&game=Fallout+4&token=SECRET-TOKEN-42&id_game=12");
     EXPECT_NE(targets[1].find("game=Fallout+4&"), std::string::npos);
     EXPECT_EQ(pipeline.playSlots().playList().snapshot(), QStringList({"0", "1"}));
     for (int n : {0, 1}) {
@@ -178,7 +183,8 @@ TEST_F(DownloadFixture, SentencesOfOneLineAreFetchedInOrderWithTheGame) {
     }
     ASSERT_EQ(labels.size(), 4);
     EXPECT_EQ(labels[0], "");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Cкачал за = \\d+[.,]\\d\\d сек$")).match(labels[1]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Cкачал за = \\d+[.,]\\d\\d сек$")).match(labels[1]).hasMatch())
         << labels[1].toStdString();
 }
 
@@ -205,11 +211,13 @@ TEST_F(DownloadFixture, BodiesUnder2000BytesAreFailures) {
 
 TEST_F(DownloadFixture, UnreachableServerFailsEverySentenceWithoutHanging) {
     const int closedPort = unusedPort();
-    startWorker(QStringLiteral("http://127.0.0.1:%1/server/").arg(closedPort), {std::chrono::milliseconds(20000), 100ms});
+    startWorker(QStringLiteral("http://127.0.0.1:%1/server/").arg(closedPort),
+                {std::chrono::milliseconds(20000), 100ms});
     QElapsedTimer t;
     t.start();
     const QStringList sentences = {QStringLiteral("Раз."), QStringLiteral("Два."), QStringLiteral("Три.")};
-    for (const QString& s : sentences) queue(s);
+    for (const QString& s : sentences)
+        queue(s);
     ASSERT_TRUE(handedOver(3));
     EXPECT_LT(t.elapsed(), 5000); // refused at once, not after the time-out
     // Each failure says what to check, without the request's token.
@@ -220,13 +228,15 @@ TEST_F(DownloadFixture, UnreachableServerFailsEverySentenceWithoutHanging) {
                         .arg(closedPort)
                  << "[!]" + s + "[!]";
     EXPECT_EQ(log.lines, expected);
-    for (int n = 0; n < 3; ++n) EXPECT_EQ(pipeline.playSlots().status(n), kStatusFailed);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(pipeline.playSlots().status(n), kStatusFailed);
 }
 
 TEST_F(DownloadFixture, ServerThatNeverAnswersTimesOutAndStopDoesNotWait) {
     std::atomic<bool> release{false};
     FakeSpeechServer server([&](const httplib::Request&) {
-        for (int i = 0; i < 500 && !release.load(); ++i) std::this_thread::sleep_for(10ms);
+        for (int i = 0; i < 500 && !release.load(); ++i)
+            std::this_thread::sleep_for(10ms);
         return wav(3000);
     });
     startWorker(server.baseUrl(), {std::chrono::milliseconds(400), 100ms});
@@ -272,7 +282,8 @@ TEST_F(DownloadFixture, StopAndClearWhileFetchingLeavesOnlyTheHeldSentence) {
     startWorker(server.baseUrl());
     const int held = queue(QStringLiteral("Первая."));
     ASSERT_TRUE(waitUntil([&] { return server.targets().size() == 1; }));
-    for (const char* s : {"Вторая.", "Третья.", "Четвёртая."}) queue(QString::fromUtf8(s));
+    for (const char* s : {"Вторая.", "Третья.", "Четвёртая."})
+        queue(QString::fromUtf8(s));
     ASSERT_EQ(pipeline.playSlots().downloadList().count(), 3);
 
     pipeline.stopAndClear();

@@ -29,8 +29,14 @@ namespace glx::voice::test {
 inline QByteArray wavOfSize(int totalBytes, int rateHz = 22050, int channels = 1) {
     const int dataBytes = (totalBytes - 44) / (2 * channels) * (2 * channels);
     QByteArray w;
-    auto u32 = [&w](uint32_t v) { for (int i = 0; i < 4; ++i) w.append(static_cast<char>(v >> (8 * i))); };
-    auto u16 = [&w](uint16_t v) { for (int i = 0; i < 2; ++i) w.append(static_cast<char>(v >> (8 * i))); };
+    auto u32 = [&w](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            w.append(static_cast<char>(v >> (8 * i)));
+    };
+    auto u16 = [&w](uint16_t v) {
+        for (int i = 0; i < 2; ++i)
+            w.append(static_cast<char>(v >> (8 * i)));
+    };
     w.append("RIFF");
     u32(static_cast<uint32_t>(36 + dataBytes));
     w.append("WAVEfmt ");
@@ -43,7 +49,8 @@ inline QByteArray wavOfSize(int totalBytes, int rateHz = 22050, int channels = 1
     u16(16);
     w.append("data");
     u32(static_cast<uint32_t>(dataBytes));
-    for (int i = 0; i < dataBytes / 2; ++i) u16(static_cast<uint16_t>((i % 40 < 20 ? 6000 : -6000)));
+    for (int i = 0; i < dataBytes / 2; ++i)
+        u16(static_cast<uint16_t>((i % 40 < 20 ? 6000 : -6000)));
     w.append(QByteArray(totalBytes - w.size(), '\0')); // odd padding of a size that is not whole frames
     return w;
 }
@@ -76,7 +83,8 @@ public:
         m_stop = true;
         m_accept.join();
         std::lock_guard lk(m_mutex);
-        for (std::thread& t : m_connections) t.join();
+        for (std::thread& t : m_connections)
+            t.join();
         ::close(m_listen);
     }
     int port() const { return m_port; }
@@ -120,8 +128,8 @@ private:
         io.send = [this, fd](const QByteArray& bytes) {
             qsizetype done = 0;
             while (done < bytes.size() && !m_stop) {
-                const ssize_t n = ::send(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done),
-                                         MSG_NOSIGNAL);
+                const ssize_t n = ::send(fd, bytes.constData() + done,
+                                         static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
                 if (n <= 0) return false;
                 done += n;
                 m_sent += n;

@@ -23,10 +23,17 @@ sf_count_t vioSeek(sf_count_t offset, int whence, void* user) {
     auto* f = static_cast<MemoryFile*>(user);
     sf_count_t base = 0;
     switch (whence) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = f->pos; break;
-    case SEEK_END: base = f->size; break;
-    default: return -1;
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = f->pos;
+        break;
+    case SEEK_END:
+        base = f->size;
+        break;
+    default:
+        return -1;
     }
     const sf_count_t target = base + offset;
     if (target < 0 || target > f->size) return -1;
@@ -67,7 +74,8 @@ QString audioFormatProblem(const QByteArray& bytes) {
     if (!snd) return QStringLiteral("формат не распознан");
     QString problem;
     if (info.samplerate < kMinRateHz || info.samplerate > kMaxRateHz)
-        problem = QStringLiteral("частота %1 Гц вне %2–%3 Гц").arg(info.samplerate).arg(kMinRateHz).arg(kMaxRateHz);
+        problem =
+            QStringLiteral("частота %1 Гц вне %2–%3 Гц").arg(info.samplerate).arg(kMinRateHz).arg(kMaxRateHz);
     else if (info.channels < 1 || info.channels > kMaxChannels)
         problem = QStringLiteral("каналов: %1").arg(info.channels);
     else if (info.frames == 0)
@@ -95,7 +103,8 @@ DecodedAudio decodeAudio(const QByteArray& bytes) {
     const int srcChannels = info.channels;
     out.channels = std::min(srcChannels, 2);
     out.sampleRate = info.samplerate;
-    if (info.frames > 0 && info.frames < (sf_count_t{1} << 28)) out.samples.reserve(static_cast<std::size_t>(info.frames) * out.channels);
+    if (info.frames > 0 && info.frames < (sf_count_t{1} << 28))
+        out.samples.reserve(static_cast<std::size_t>(info.frames) * out.channels);
 
     std::vector<float> chunk(static_cast<std::size_t>(kReadFrames * srcChannels));
     for (;;) {

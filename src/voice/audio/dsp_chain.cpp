@@ -27,7 +27,8 @@ void configureForSpeech(soundtouch::SoundTouch& st) {
 DspChain::DspChain()
     : m_scratch(static_cast<std::size_t>(kMaxBlockFrames) * kOutputChannels),
       m_silence(static_cast<std::size_t>(kFeedFrames) * kOutputChannels, 0.0f) {
-    for (std::size_t i = 0; i < m_bands.size(); ++i) m_bands[i].configure(kOutputRateHz, kEqCentresHz[i], kEqBandwidthOct);
+    for (std::size_t i = 0; i < m_bands.size(); ++i)
+        m_bands[i].configure(kOutputRateHz, kEqCentresHz[i], kEqBandwidthOct);
     configureForSpeech(m_st);
 
     // Grow SoundTouch's internal buffers once, at the extremes of the time
@@ -39,8 +40,10 @@ DspChain::DspChain()
             m_st.setSampleRate(static_cast<uint>(rate));
             for (double stretch : {0.25, 2.8}) {
                 m_st.setTempo(stretch);
-                for (int i = 0; i < 32; ++i) m_st.putSamples(m_silence.data(), kFeedFrames);
-                while (m_st.receiveSamples(m_scratch.data(), kMaxBlockFrames / 2) > 0) {}
+                for (int i = 0; i < 32; ++i)
+                    m_st.putSamples(m_silence.data(), kFeedFrames);
+                while (m_st.receiveSamples(m_scratch.data(), kMaxBlockFrames / 2) > 0) {
+                }
             }
         }
         m_st.clear();
@@ -52,8 +55,8 @@ void DspChain::load(DecodedAudio audio) {
     const int channels = std::clamp(m_src.channels, 1, 2);
     m_st.clear();
     m_st.setChannels(static_cast<uint>(channels));
-    m_st.setSampleRate(
-        static_cast<uint>(m_src.sampleRate > 0 ? std::min(m_src.sampleRate, kMaxStretchRateHz) : kOutputRateHz));
+    m_st.setSampleRate(static_cast<uint>(m_src.sampleRate > 0 ? std::min(m_src.sampleRate, kMaxStretchRateHz)
+                                                              : kOutputRateHz));
     m_rateRatio = m_src.sampleRate > 0 ? static_cast<double>(m_src.sampleRate) / kOutputRateHz : 1.0;
     m_tempoPercent = 0;
     m_pitchSemitones = 0;
@@ -98,7 +101,8 @@ void DspChain::applyControls(const ChannelControls& c) {
 
 void DspChain::finishBlock(float* out, int frames) {
     const int channels = m_src.channels == 2 ? 2 : 1;
-    for (auto& b : m_bands) b.process(m_scratch.data(), frames, channels);
+    for (auto& b : m_bands)
+        b.process(m_scratch.data(), frames, channels);
     // Volume moves linearly across the block, so a slider step does not click.
     const float target = m_volume;
     const float start = m_rampFrom;

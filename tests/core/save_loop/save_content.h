@@ -19,10 +19,14 @@ namespace glx::test::save_loop {
 enum class Kind { Settings, Preset, Games };
 
 inline bool kindFromName(const QString& name, Kind* kind) {
-    if (name == QLatin1String("settings")) *kind = Kind::Settings;
-    else if (name == QLatin1String("preset")) *kind = Kind::Preset;
-    else if (name == QLatin1String("games")) *kind = Kind::Games;
-    else return false;
+    if (name == QLatin1String("settings"))
+        *kind = Kind::Settings;
+    else if (name == QLatin1String("preset"))
+        *kind = Kind::Preset;
+    else if (name == QLatin1String("games"))
+        *kind = Kind::Games;
+    else
+        return false;
     return true;
 }
 
@@ -74,8 +78,10 @@ inline bool save(Kind kind, const QString& path, int version, QString* error) {
         ini.setPath(path);
         return ini.save(error);
     }
-    case Kind::Preset: return core::savePreset(*preset(version), path, error);
-    case Kind::Games: return core::saveGamesTable(*gamesGrid(version), path, error);
+    case Kind::Preset:
+        return core::savePreset(*preset(version), path, error);
+    case Kind::Games:
+        return core::saveGamesTable(*gamesGrid(version), path, error);
     }
     return false;
 }
@@ -107,7 +113,8 @@ inline int versionOnDisk(Kind kind, const QString& path) {
         }
         case Kind::Games: {
             QStringList lines = gamesBase();
-            for (int r = 1; r < lines.size(); ++r) lines[r].replace(QStringLiteral("^0^^On^"), QStringLiteral("^%1^^On^").arg(v));
+            for (int r = 1; r < lines.size(); ++r)
+                lines[r].replace(QStringLiteral("^0^^On^"), QStringLiteral("^%1^^On^").arg(v));
             if (core::gamesTableLines(core::parseGamesTable(core::decodeDataFile(bytes))) ==
                 core::gamesTableLines(core::parseGamesTable(lines.join(QStringLiteral("\r\n")))))
                 return v;

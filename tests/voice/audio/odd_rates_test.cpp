@@ -16,15 +16,16 @@ TEST_F(OddRatesTest, EveryUsableRatePlaysItsWholeLengthAndOthersAreRefused) {
         int channels;
         bool plays;
     };
-    const std::vector<Case> cases{{8000, 1, true},    {11025, 2, true},   {16000, 1, true},    {22050, 1, true},
-                                  {44100, 2, true},   {48000, 1, true},   {96000, 2, true},    {192000, 1, true},
-                                  {384000, 1, true},  {1000, 1, true},   {1, 1, false},      {999, 1, false},     {384001, 1, false},
-                                  {1000000, 1, false}};
+    const std::vector<Case> cases{{8000, 1, true},    {11025, 2, true},   {16000, 1, true}, {22050, 1, true},
+                                  {44100, 2, true},   {48000, 1, true},   {96000, 2, true}, {192000, 1, true},
+                                  {384000, 1, true},  {1000, 1, true},    {1, 1, false},    {999, 1, false},
+                                  {384001, 1, false}, {1000000, 1, false}};
     const QByteArray good = voice::test::wavOfSize(44 + 2 * 22050 / 4, 22050);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         // A quarter of a second whatever the rate.
-        const QByteArray wav = voice::test::wavOfSize(44 + 2 * c.channels * std::max(c.rate / 4, 1), c.rate, c.channels);
+        const QByteArray wav =
+            voice::test::wavOfSize(44 + 2 * c.channels * std::max(c.rate / 4, 1), c.rate, c.channels);
         const qsizetype before = wavFiles().size();
         ASSERT_EQ(engine.playMemory(wav), c.plays);
         ASSERT_TRUE(waitFinished());
