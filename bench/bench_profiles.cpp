@@ -67,12 +67,20 @@ void BM_ProfileCycle1080(benchmark::State& state, const QString& game) {
     for (auto _ : state) {
         std::vector<double> cycleMs;
         Clock::time_point last = Clock::now();
+        // Process CPU (the OCR worker included) tells the work apart from
+        // waiting for a core on a shared machine.
+        std::clock_t cpuFrom = 0;
+        double cpuMs = 0.0;
         host.setCycleEndHook([&](int cycle) {
             const Clock::time_point now = Clock::now();
             // The first cycle also loads the OCR engine.
             if (cycle > 1) cycleMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            if (cycle == 1) cpuFrom = std::clock();
             last = now;
-            if (cycle >= kCycles) host.endRun();
+            if (cycle >= kCycles) {
+                cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuFrom) / CLOCKS_PER_SEC / (kCycles - 1);
+                host.endRun();
+            }
         });
         host.clickStartStop();
         std::sort(cycleMs.begin(), cycleMs.end());
@@ -81,6 +89,7 @@ void BM_ProfileCycle1080(benchmark::State& state, const QString& game) {
         state.counters["median_ms"] = median;
         state.counters["max_ms"] = cycleMs.empty() ? 0.0 : cycleMs.back();
         state.counters["voiced"] = static_cast<double>(host.voicedLines().size());
+        state.counters["cpu_ms_per_cycle"] = cpuMs;
     }
 }
 
