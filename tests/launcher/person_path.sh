@@ -78,6 +78,15 @@ waitShowing() { for _ in $(seq 60); do showing "$@" && return 0; sleep 0.25; don
 blue="srgb(0,123,255)"
 green="srgb(40,167,69)"
 typeIn() { at "$1" "$2"; xdotool type --delay 30 "$3"; }
+# Clicks ($1, $2) again while the window still shows colour $5 at ($3, $4):
+# on a loaded machine the first click can land before the page takes it.
+clickAway() {
+  for _ in 1 2 3 4; do
+    at "$1" "$2" 0
+    for _ in $(seq 12); do showing "$3" "$4" "$5" || return 0; sleep 0.25; done
+  done
+  return 1
+}
 
 # Sign-in page: "Войти" is there; "Регистрация".
 waitShowing 35 331 "$blue" || fail "no sign-in page"
@@ -107,17 +116,20 @@ echo "$confirmed" | grep -q "подтверждён" || fail "the link did not c
 # The message dialog's OK, then "Войти" on the pre-filled form; sign-in
 # writes a new token, then the start page loads.
 token=$(grep '^Token=' "$home/sys/system.ini")
-at 350 368 0
+clickAway 350 368 330 357 "$blue" || fail "the message did not close"
 waitShowing 35 331 "$blue" || fail "the message did not close"
 # The page had loaded before the message showed; the form is filled one
 # second after the load.
 sleep 1.2
-at 200 331 0
 newToken() { ! grep -qxF "$token" "$home/sys/system.ini"; }
-waitFor newToken || fail "sign-in wrote no new token"
+for _ in 1 2 3; do
+  at 200 331 0
+  waitFor newToken && break
+done
+newToken || fail "sign-in wrote no new token"
 waitShowing 35 202 "$green" || fail "no start page"
 # Start page: "Запустить Murmurix".
-at 200 202 0
+clickAway 200 202 35 202 "$green" || fail "the start button did not answer"
 mwin=""
 for _ in $(seq 150); do
   mwin=$(xdotool search --name "^Glossivox v1.7.46$" 2>/dev/null | head -n 1 || true)
