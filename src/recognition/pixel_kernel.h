@@ -35,7 +35,9 @@ inline constexpr std::uint8_t kWhite = 255;
 // `dst` (which may be the same image). Both are CV_8UC3 of the same size.
 // Put GLX_PIXEL_CLONES on the function that calls it to get x86-64-v2/v3
 // clones of its loop.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+// The sanitizers' runtimes are not ready when the clones are resolved, before main.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
 #define GLX_PIXEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "arch=x86-64-v2", "default")))
 #else
 #define GLX_PIXEL_CLONES

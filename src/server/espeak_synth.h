@@ -38,4 +38,11 @@ private:
 // A RIFF/WAVE file of 16-bit mono PCM.
 std::string makeWav(const Pcm& pcm);
 
+// The text as the synthesiser gets it: letters of the scripts the voices
+// speak (Latin, Cyrillic), digits, punctuation and blanks; every other
+// character, and every byte that is not UTF-8, becomes a blank. (espeak-ng
+// reads freed memory on some mixes of other scripts, e.g. an Armenian letter
+// before a Cyrillic one; request text must never reach it unfiltered.)
+std::string speakableText(const std::string& utf8);
+
 } // namespace glx::server

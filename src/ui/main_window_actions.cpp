@@ -4,10 +4,10 @@
 // Everything here runs on the UI thread.
 #include "ui/main_window.h"
 
+#include "capture/scale.h"
 #include "core/game_files.h"
 #include "core/ini_file.h"
 #include "core/paths.h"
-#include "recognition/rounding.h"
 #include "ui/dim_overlay.h"
 #include "ui/grid_view.h"
 #include "ui/image_lists.h"
@@ -32,7 +32,7 @@
 namespace glx::ui {
 namespace {
 
-using recognition::roundHalfEven;
+using capture::roundHalfEven;
 
 constexpr int kGamesColumnWidths[] = {27, 180, 66, 66, 53};
 constexpr int kGamesRowHeight = 21;

@@ -2,6 +2,7 @@
 // (FormClose). Both run once, on the UI thread.
 #include "ui/main_window.h"
 
+#include "capture/scale.h"
 #include "core/game_files.h"
 #include "core/games_table.h"
 #include "core/ini_file.h"
@@ -32,6 +33,8 @@
 namespace glx::ui {
 namespace {
 
+using capture::roundHalfEven;
+
 // The external OCR program of the developer tools, found on the PATH.
 const QString kExternalOcrProgram = QStringLiteral("tesseract");
 // Column widths of the games grid at scale 1, by column index.
@@ -44,9 +47,6 @@ constexpr int kServerAnswerTimeoutMs = 5000;
 constexpr int kServerRestartWindowMs = 60000;
 constexpr int kMaxServerRestarts = 5;
 
-int roundHalfEven(double v) {
-    return static_cast<int>(std::nearbyint(v)); // default rounding mode: ties to even
-}
 
 } // namespace
 

@@ -165,4 +165,28 @@ TEST_F(SpeechServerTest, ServesSeveralRequestsAtOnce) {
     for (auto& r : replies) EXPECT_GE(r.get(), 2000u);
 }
 
+// Characters the voices do not speak never reach the synthesiser: an
+// Armenian letter before a Cyrillic one made espeak-ng read freed memory.
+TEST(SpeechText, OnlyTheVoicesScriptsReachTheSynthesiser) {
+    using glx::server::speakableText;
+    const std::pair<std::string, std::string> cases[] = {
+        {"Привет, Артур! 5 км… «да»", "Привет, Артур! 5 км… «да»"},
+        {"\xD5\xB4\xD0\xB0", " \xD0\xB0"},            // Armenian men + Cyrillic a
+        {"a\xE4\xB8\xAD" "b", "a b"},                       // a CJK letter
+        {"x\xFFy\xC0\x80z", "x y  z"},                  // not UTF-8, an overlong form
+        {"\xF0\x9F\x98\x80!", " !"},                    // an emoji
+        {"\xD0", " "},                                     // cut in the middle
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(speakableText(in), out) << in;
+}
+
+TEST_F(SpeechServerTest, MixedScriptsStillGetAnAnswer) {
+    auto res = get("text=%D5%B4%D0%B0%D5%B4%D0%B0&lang=ru-RU&vender=Yandex&voice=zahar&game=none&token=x&id_game=1");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    auto again = get(speechQuery("zahar"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200);
+}
+
 } // namespace
