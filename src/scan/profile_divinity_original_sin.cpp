@@ -188,7 +188,7 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     else
         recognition::divinityNameFilterKeyboard(name, s.lineHeight, s.lineCount, s.stripWidth);
     const recognition::OcrResult speaker =
-        name.empty() ? recognition::OcrResult{} : host.recognise(name, ctx.sys.GameLangText);
+        name.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, name);
     pace(ctx, cycle.startMs);
     host.processEvents();
     ctx.state.speakerName = text::joinUntilShort(speaker.lines).trimmed();
@@ -197,7 +197,7 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     recognition::divinityLineFilter(prepared);
     host.showPreview(prepared);
     host.processEvents();
-    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : host.recognise(prepared, ctx.sys.GameLangText);
+    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
 }
 
 Profile makeProfile() {

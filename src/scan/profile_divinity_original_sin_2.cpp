@@ -127,7 +127,7 @@ void recogniseLineThenName(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     ctx.state.speakerName.clear();
     prepared = capture.clone();
     recognition::greyThreshold(prepared, s.gamepad ? kGamepadThreshold : kKeyboardThreshold, 1);
-    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : host.recognise(prepared, ctx.sys.GameLangText);
+    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
     pace(ctx, cycle.startMs);
     host.processEvents();
     host.showPreview(prepared);
@@ -143,7 +143,7 @@ void recogniseLineThenName(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     cv::Mat name = host.screen().capture(g.X + s.name.x, g.Y + s.name.y, s.name.w, s.name.h);
     recognition::greyThreshold(name, kGamepadThreshold, 1);
     const recognition::OcrResult speaker =
-        name.empty() ? recognition::OcrResult{} : host.recognise(name, ctx.sys.GameLangText);
+        name.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, name);
     ctx.state.speakerName = text::joinUntilShort(speaker.lines).trimmed();
 }
 

@@ -70,7 +70,7 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
 
     recognition::colourRangeFilter(name, recognition::ColourRanges{{0, 70}, {190, 235}, {190, 235}}, 1);
     host.processEvents();
-    const recognition::OcrResult speaker = host.recognise(name, ctx.sys.GameLangText);
+    const recognition::OcrResult speaker = recogniseOnce(ctx, run, name);
     ctx.state.speakerName = text::elexNameCleanup(recognisedText(speaker.lines)).trimmed();
     if (ctx.state.speakerName.isEmpty()) ctx.state.speakerName = kHero;
 
@@ -78,7 +78,7 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     host.processEvents();
     recognition::bandCrop(line, 6, 16, 4);
     prepared = line;
-    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : host.recognise(prepared, ctx.sys.GameLangText);
+    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
     pace(ctx, cycle.startMs);
     host.processEvents();
 

@@ -115,7 +115,7 @@ void recogniseArea(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::
     }
     host.showPreview(prepared);
     host.processEvents();
-    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : host.recognise(prepared, ctx.sys.GameLangText);
+    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
     pace(ctx, cycle.startMs);
     host.processEvents();
 }

@@ -112,14 +112,23 @@ capture::WindowLister& WindowScanHost::windows() {
 
 recognition::OcrResult WindowScanHost::recognise(const cv::Mat& image, const QString& gameLangText) {
     recognition::OcrResult r = m_ocr.recognise(image, gameLangText, *this);
-    if (r.status != recognition::OcrStatus::InitFailed) {
-        const MainWindowUi& ui = m_form.ui();
-        if (ui.labOrientation) ui.labOrientation->setText(r.orientationText);
-        if (ui.labWritingDirect) ui.labWritingDirect->setText(r.writingDirectionText);
-        if (ui.labMeanWordConf) ui.labMeanWordConf->setText(r.meanWordConfText);
-    }
+    if (r.status != recognition::OcrStatus::InitFailed) showRecognition(r);
     m_form.recognisedLines() = r.lines;
     return r;
+}
+
+void WindowScanHost::recognitionReused(const recognition::OcrResult& result) {
+    // An unchanged subtitle answered from the last recognition: the window
+    // shows it as if the engine had read it again.
+    showRecognition(result);
+    m_form.recognisedLines() = result.lines;
+}
+
+void WindowScanHost::showRecognition(const recognition::OcrResult& r) {
+    const MainWindowUi& ui = m_form.ui();
+    if (ui.labOrientation) ui.labOrientation->setText(r.orientationText);
+    if (ui.labWritingDirect) ui.labWritingDirect->setText(r.writingDirectionText);
+    if (ui.labMeanWordConf) ui.labMeanWordConf->setText(r.meanWordConfText);
 }
 
 void WindowScanHost::setStartButton(const QString& caption, scan::StartPicture picture) {

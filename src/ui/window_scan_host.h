@@ -44,6 +44,7 @@ public:
     capture::ScreenSource& screen() override;
     capture::WindowLister& windows() override;
     recognition::OcrResult recognise(const cv::Mat& image, const QString& gameLangText) override;
+    void recognitionReused(const recognition::OcrResult& result) override;
     void setStartButton(const QString& caption, scan::StartPicture picture) override;
     void setGamesGridEnabled(bool enabled) override;
     void showPreview(const cv::Mat& image) override;
@@ -59,6 +60,8 @@ public:
                                    const QStringList& commonDictionary) override;
 
 private:
+    void showRecognition(const recognition::OcrResult& r);
+
     TForm2& m_form;
     capture::CaptureBackend m_backend;
     recognition::OcrRecogniser m_ocr;
