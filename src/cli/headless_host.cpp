@@ -15,6 +15,8 @@
 #include "voice/voice_catalogue.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 
 #include <chrono>
@@ -163,8 +165,16 @@ void HeadlessHost::cycleEnded(int) {
 }
 
 void HeadlessHost::sleepMs(int ms) {
-    if (m_runEnded) return;
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (m_runEnded || ms <= 0) return;
+    if (!QCoreApplication::instance()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    // As in the window: the workers' hand-overs to this thread (a fetched
+    // sentence onto the play list, log lines) go on while the loop waits.
+    QEventLoop wait;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &wait, &QEventLoop::quit);
+    wait.exec();
 }
 
 qint64 HeadlessHost::nowMs() {

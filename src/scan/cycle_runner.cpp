@@ -251,6 +251,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
     ctx.sys.GameLangText = identity.ocrLanguage;
     RunState run(profile.ringSize);
     ctx.state.recognitionsReused = 0;
+    ctx.state.pacedUntilMs = -1;
     ctx.state.scanState = kScanOn;
     std::vector<cv::Mat> frames(static_cast<size_t>(std::max(1, profile.frames)));
     const bool keepCapture = wantsCaptureCopy(profile);
@@ -322,6 +323,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
         }
 
         host.processEvents();
+        finishPacing(ctx);
         host.sleepMs(kEndOfCycleSleepMs);
         host.cycleEnded(run.cycleCounter);
     }

@@ -8,6 +8,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+
 namespace glx::scan {
 
 RunState::RunState(int ringSize) {
@@ -59,13 +61,23 @@ bool locateGameWindow(ScanContext& ctx, const ProfileIdentity& id, SizeTexts& si
 void pace(ScanContext& ctx, qint64 cycleStartMs) {
     ScanHost& host = ctx.host;
     const qint64 elapsed = host.nowMs() - cycleStartMs;
-    if (elapsed < ctx.sys.MaxSpeedProcess) host.sleepMs(static_cast<int>(ctx.sys.MaxSpeedProcess - elapsed));
+    const qint64 paced = std::max<qint64>(elapsed, ctx.sys.MaxSpeedProcess);
+    // The wait itself comes at the end of the cycle (finishPacing).
+    ctx.state.pacedUntilMs = cycleStartMs + paced;
     if (ctx.sys.chk_SkorostSrabativaniya == 1) {
-        QString line = QStringLiteral("Сработал за %1     Замедлено до %2").arg(elapsed).arg(host.nowMs() - cycleStartMs);
+        QString line = QStringLiteral("Сработал за %1     Замедлено до %2").arg(elapsed).arg(paced);
         if (ctx.state.recognitionsReused > 0)
             line += QStringLiteral("     Повторно распознано=%1").arg(ctx.state.recognitionsReused);
         host.log(line);
     }
+}
+
+void finishPacing(ScanContext& ctx) {
+    const qint64 until = ctx.state.pacedUntilMs;
+    ctx.state.pacedUntilMs = -1;
+    if (until < 0) return;
+    const qint64 left = until - ctx.host.nowMs();
+    if (left > 0) ctx.host.sleepMs(static_cast<int>(left));
 }
 
 QString recognisedText(const QStringList& lines) {

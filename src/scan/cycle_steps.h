@@ -68,8 +68,11 @@ bool locateGameWindow(ScanContext& ctx, const ProfileIdentity& id, SizeTexts& si
 
 // Pacing: holds the cycle to at least `MaxSpeedProcess` ms from its start,
 // then writes the speed line when `chk_SkorostSrabativaniya` is 1 (with the
-// run's count of reused recognitions once there is one).
+// run's count of reused recognitions once there is one). The wait is taken
+// by finishPacing() at the end of the cycle, once the line has been voiced.
 void pace(ScanContext& ctx, qint64 cycleStartMs);
+// The rest of the paced cycle time; nothing when the cycle was not paced.
+void finishPacing(ScanContext& ctx);
 
 // The recognised lines as one text, each line followed by CR LF.
 QString recognisedText(const QStringList& lines);
