@@ -1,6 +1,7 @@
 #include "capture/scale.h"
 
 #include <cmath>
+#include <limits>
 
 namespace glx::capture {
 namespace {
@@ -23,6 +24,11 @@ int roundHalfEven(double value) {
     } else if (diff == 0.5) {
         result = std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
     }
+    // Outside the int range (and NaN) the conversion is undefined: such a
+    // size is empty instead.
+    if (!(result >= static_cast<double>(std::numeric_limits<int>::min()) &&
+          result <= static_cast<double>(std::numeric_limits<int>::max())))
+        return 0;
     return static_cast<int>(result);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace glx::capture {
 namespace {
 
@@ -15,6 +17,9 @@ TEST(Scale, RoundsHalfToEven) {
     EXPECT_EQ(roundHalfEven(706.67), 707);
     EXPECT_EQ(roundHalfEven(377.07), 377);
     EXPECT_EQ(roundHalfEven(0.49999), 0);
+    // A size from a broken computation is empty rather than undefined.
+    EXPECT_EQ(roundHalfEven(1e12), 0);
+    EXPECT_EQ(roundHalfEven(std::nan("")), 0);
 }
 
 TEST(Scale, LayoutNumbersOfTheProfiles) {
