@@ -28,8 +28,10 @@ DecodedAudio voiceLike(int rateHz, int channels) {
         const double f0 = 140.0 + 30.0 * std::sin(2.0 * std::numbers::pi * 0.7 * t);
         phase += 2.0 * std::numbers::pi * f0 / rateHz;
         double v = 0.0;
-        for (int h = 1; h <= 8; ++h) v += std::sin(h * phase) / h;
-        for (int c = 0; c < channels; ++c) a.samples[static_cast<std::size_t>(i) * channels + c] = float(0.2 * v);
+        for (int h = 1; h <= 8; ++h)
+            v += std::sin(h * phase) / h;
+        for (int c = 0; c < channels; ++c)
+            a.samples[static_cast<std::size_t>(i) * channels + c] = float(0.2 * v);
     }
     return a;
 }
@@ -53,19 +55,28 @@ void renderAll(benchmark::State& state, int rateHz, int channels, int tempo, int
         chain.load(source);
         state.ResumeTiming();
         int n = 0;
-        while ((n = chain.render(out.data(), DspChain::kMaxBlockFrames, controls)) > 0) frames += n;
+        while ((n = chain.render(out.data(), DspChain::kMaxBlockFrames, controls)) > 0)
+            frames += n;
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["x_realtime"] = benchmark::Counter(double(frames) / glx::voice::audio::kOutputRateHz,
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(frames) / glx::voice::audio::kOutputRateHz, benchmark::Counter::kIsRate);
 }
 
 // Typical server answer: mono 22050 Hz, tempo +20 %, pitch +3, all bands set.
-void BM_Chain_Mono22k_Tempo_Pitch_Eq(benchmark::State& s) { renderAll(s, 22050, 1, 20, 3, true); }
+void BM_Chain_Mono22k_Tempo_Pitch_Eq(benchmark::State& s) {
+    renderAll(s, 22050, 1, 20, 3, true);
+}
 // Slowest tempo, pitch down: the most output per input.
-void BM_Chain_Mono22k_HalfTempo_PitchDown_Eq(benchmark::State& s) { renderAll(s, 22050, 1, -50, -10, true); }
-void BM_Chain_Stereo44k_Tempo_Pitch_Eq(benchmark::State& s) { renderAll(s, 44100, 2, 20, 3, true); }
-void BM_Chain_Mono22k_Neutral(benchmark::State& s) { renderAll(s, 22050, 1, 0, 0, false); }
+void BM_Chain_Mono22k_HalfTempo_PitchDown_Eq(benchmark::State& s) {
+    renderAll(s, 22050, 1, -50, -10, true);
+}
+void BM_Chain_Stereo44k_Tempo_Pitch_Eq(benchmark::State& s) {
+    renderAll(s, 44100, 2, 20, 3, true);
+}
+void BM_Chain_Mono22k_Neutral(benchmark::State& s) {
+    renderAll(s, 22050, 1, 0, 0, false);
+}
 
 BENCHMARK(BM_Chain_Mono22k_Tempo_Pitch_Eq)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chain_Mono22k_HalfTempo_PitchDown_Eq)->Unit(benchmark::kMillisecond);

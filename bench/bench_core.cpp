@@ -12,10 +12,12 @@ namespace {
 
 // A 200-character line of ordinary dialogue.
 QString line200() {
-    QString s = QString::fromUtf8("Слушай, Артур, мы должны уйти до рассвета: Датч сказал, что в городе нас ждут "
-                                  "люди Корнуолла, а у Хозеи нет ни одного патрона. Возьми лошадь и 20 кг припасов, "
-                                  "дорога займёт часа три, т.е. успеем.");
-    while (s.size() < 200) s += QLatin1String(" и ещё");
+    QString s =
+        QString::fromUtf8("Слушай, Артур, мы должны уйти до рассвета: Датч сказал, что в городе нас ждут "
+                          "люди Корнуолла, а у Хозеи нет ни одного патрона. Возьми лошадь и 20 кг припасов, "
+                          "дорога займёт часа три, т.е. успеем.");
+    while (s.size() < 200)
+        s += QLatin1String(" и ещё");
     return s.left(200);
 }
 
@@ -25,8 +27,8 @@ QString line200() {
 QStringList dictionary1000() {
     QRandomGenerator rng(7);
     const QString letters = QString::fromUtf8("абвгдежзиклмнопрстуфхцчшэюя");
-    const QStringList lineWords = QString::fromUtf8("артур датч хозеи патрона лошадь кг часа рассвета городе дорога")
-                                      .split(' ');
+    const QStringList lineWords =
+        QString::fromUtf8("артур датч хозеи патрона лошадь кг часа рассвета городе дорога").split(' ');
     QStringList entries;
     for (int i = 0; i < 1000; ++i) {
         QString word;
@@ -34,14 +36,23 @@ QStringList dictionary1000() {
             word = lineWords[(i / 50) % lineWords.size()];
         } else {
             const int n = 3 + rng.bounded(6);
-            for (int k = 0; k < n; ++k) word += letters[rng.bounded(int(letters.size()))];
+            for (int k = 0; k < n; ++k)
+                word += letters[rng.bounded(int(letters.size()))];
         }
         QString pattern;
         switch (i % 6) {
-        case 1: pattern = '*' + word + '*'; break;
-        case 3: pattern = word + '*'; break;
-        case 5: pattern = '*' + word; break;
-        default: pattern = word; break; // 0, 2, 4: whole word
+        case 1:
+            pattern = '*' + word + '*';
+            break;
+        case 3:
+            pattern = word + '*';
+            break;
+        case 5:
+            pattern = '*' + word;
+            break;
+        default:
+            pattern = word;
+            break; // 0, 2, 4: whole word
         }
         entries << pattern + QStringLiteral("^^") + word.toUpper();
     }
@@ -51,7 +62,8 @@ QStringList dictionary1000() {
 void BM_DictionaryPass(benchmark::State& state) {
     const QString line = line200();
     const QStringList entries = dictionary1000();
-    for (auto _ : state) benchmark::DoNotOptimize(glx::core::dictionaryPass(line, entries));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(glx::core::dictionaryPass(line, entries));
     state.SetLabel("1000 entries, 200-char line");
 }
 BENCHMARK(BM_DictionaryPass)->Unit(benchmark::kMillisecond);
@@ -60,7 +72,8 @@ BENCHMARK(BM_DictionaryPass)->Unit(benchmark::kMillisecond);
 void BM_DictionaryPassPlain(benchmark::State& state) {
     const QString line = line200();
     const QStringList entries = dictionary1000();
-    for (auto _ : state) benchmark::DoNotOptimize(glx::core::dictionaryPassPlain(line, entries));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(glx::core::dictionaryPassPlain(line, entries));
 }
 BENCHMARK(BM_DictionaryPassPlain)->Unit(benchmark::kMillisecond);
 

@@ -85,10 +85,12 @@ void BM_SignInRoundTrip(benchmark::State& state) {
     const QString base = QStringLiteral("http://127.0.0.1:%1/server/").arg(server.port());
     const QString pass = QString::fromUtf8("p&s#'Пароль");
     QByteArray body;
-    glx::launcher::httpGet(glx::launcher::accountUrl(base, "signup2.php",
-                                                     {{"login", "bench"}, {"email", "b@example.org"}, {"password", pass}}),
-                           &body);
-    const QByteArray url = glx::launcher::accountUrl(base, "prod_login.php", {{"login", "bench"}, {"password", pass}});
+    glx::launcher::httpGet(
+        glx::launcher::accountUrl(base, "signup2.php",
+                                  {{"login", "bench"}, {"email", "b@example.org"}, {"password", pass}}),
+        &body);
+    const QByteArray url =
+        glx::launcher::accountUrl(base, "prod_login.php", {{"login", "bench"}, {"password", pass}});
     for (auto _ : state) {
         if (!glx::launcher::httpGet(url, &body) || !body.contains("Token=[")) {
             state.SkipWithError("sign-in refused");
@@ -104,9 +106,11 @@ std::unique_ptr<QProcess> startXvfb() {
     for (int n = 140; n < 200; ++n) {
         if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) continue;
         auto xvfb = std::make_unique<QProcess>();
-        xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        xvfb->start(QStringLiteral("Xvfb"),
+                    {QStringLiteral(":%1").arg(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
         if (!xvfb->waitForStarted()) return nullptr;
-        for (int i = 0; i < 200 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); ++i) QThread::msleep(10);
+        for (int i = 0; i < 200 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); ++i)
+            QThread::msleep(10);
         qputenv("DISPLAY", QByteArray(":") + QByteArray::number(n));
         return xvfb;
     }

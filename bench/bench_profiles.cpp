@@ -27,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 // A still screen whose frame k is the k-th capture of a three-frame cycle.
 class MovingHost : public glx::cli::HeadlessHost {
 public:
-    MovingHost(glx::capture::StillScreen& screen, glx::capture::WindowLister& windows, glx::cli::HostOptions options)
+    MovingHost(glx::capture::StillScreen& screen, glx::capture::WindowLister& windows,
+               glx::cli::HostOptions options)
         : HeadlessHost(screen, windows, std::move(options)), m_still(screen) {}
     void sleepMs(int ms) override {
         if (ms == glx::scan::kFrameIntervalMs)
@@ -47,10 +48,11 @@ void BM_ProfileCycle1080(benchmark::State& state, const QString& game) {
     const QSize size(1920, 1080);
     std::vector<cv::Mat> frames;
     for (int k = 0; k < 3; ++k) {
-        glx::framegen::FrameRequest request{game, size, 5 + k,
-                                            glx::framegen::Dialogue{QStringLiteral("Мелина"),
-                                                                    QStringLiteral("Пошли, нам нужно найти профессора немедленно.")},
-                                            1};
+        glx::framegen::FrameRequest request{
+            game, size, 5 + k,
+            glx::framegen::Dialogue{QStringLiteral("Мелина"),
+                                    QStringLiteral("Пошли, нам нужно найти профессора немедленно.")},
+            1};
         frames.push_back(glx::framegen::toBgr(glx::framegen::renderFrame(request)));
     }
     glx::capture::StillScreen screen(frames);
@@ -106,12 +108,13 @@ public:
 
 void BM_SteadySubtitleCpu(benchmark::State& state) {
     const QString game = QStringLiteral("Red Dead Redemption 2");
-    glx::framegen::FrameRequest request{game, QSize(1920, 1080), 5,
-                                        glx::framegen::Dialogue{QStringLiteral("Артур"),
-                                                                QStringLiteral("Нам нужно уехать до рассвета.")},
-                                        1};
-    glx::capture::StillScreen screen(std::vector<cv::Mat>{glx::framegen::toBgr(glx::framegen::renderFrame(request))});
-    glx::capture::StillWindowLister windows({glx::cli::stillGameWindow(game, glx::cli::WindowRect{0, 0, 1920, 1080})});
+    glx::framegen::FrameRequest request{
+        game, QSize(1920, 1080), 5,
+        glx::framegen::Dialogue{QStringLiteral("Артур"), QStringLiteral("Нам нужно уехать до рассвета.")}, 1};
+    glx::capture::StillScreen screen(
+        std::vector<cv::Mat>{glx::framegen::toBgr(glx::framegen::renderFrame(request))});
+    glx::capture::StillWindowLister windows(
+        {glx::cli::stillGameWindow(game, glx::cli::WindowRect{0, 0, 1920, 1080})});
     glx::cli::HostOptions options;
     options.game = game;
     SteadyHost host(screen, windows, options);

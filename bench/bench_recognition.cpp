@@ -50,7 +50,8 @@ const cv::Mat& strip1920() {
 }
 
 void setBytes(benchmark::State& state, const cv::Mat& image) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(image.total() * 3));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(image.total() * 3));
 }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -66,8 +67,7 @@ BENCHMARK(BM_Memcpy);
 
 // In-place filters run repeatedly over their own output: the loops are
 // branch-free, so a mask costs the same as a scene.
-template <typename Filter>
-void perPixel(benchmark::State& state, Filter filter) {
+template <typename Filter> void perPixel(benchmark::State& state, Filter filter) {
     cv::Mat image = strip1920().clone();
     for (auto _ : state) {
         filter(image);
@@ -80,12 +80,24 @@ void BM_ColourRange(benchmark::State& s) {
     const ColourRanges ranges{{0, 70}, {190, 235}, {190, 235}};
     perPixel(s, [&](cv::Mat& m) { colourRangeFilter(m, ranges, 1); });
 }
-void BM_GreyThreshold(benchmark::State& s) { perPixel(s, [](cv::Mat& m) { greyThreshold(m, 100, 1); }); }
-void BM_LuminanceThreshold(benchmark::State& s) { perPixel(s, [](cv::Mat& m) { luminanceThreshold(m, 2, 200); }); }
-void BM_DivinityLine(benchmark::State& s) { perPixel(s, [](cv::Mat& m) { divinityLineFilter(m); }); }
-void BM_DivinityNameGamepad(benchmark::State& s) { perPixel(s, [](cv::Mat& m) { divinityNameFilterGamepad(m); }); }
-void BM_ElderScrolls(benchmark::State& s) { perPixel(s, [](cv::Mat& m) { elderScrollsFilter(m, 1920, 1080); }); }
-void BM_DyingLight(benchmark::State& s) { perPixel(s, [](cv::Mat& m) { dyingLightFilter(m, "1920x1080"); }); }
+void BM_GreyThreshold(benchmark::State& s) {
+    perPixel(s, [](cv::Mat& m) { greyThreshold(m, 100, 1); });
+}
+void BM_LuminanceThreshold(benchmark::State& s) {
+    perPixel(s, [](cv::Mat& m) { luminanceThreshold(m, 2, 200); });
+}
+void BM_DivinityLine(benchmark::State& s) {
+    perPixel(s, [](cv::Mat& m) { divinityLineFilter(m); });
+}
+void BM_DivinityNameGamepad(benchmark::State& s) {
+    perPixel(s, [](cv::Mat& m) { divinityNameFilterGamepad(m); });
+}
+void BM_ElderScrolls(benchmark::State& s) {
+    perPixel(s, [](cv::Mat& m) { elderScrollsFilter(m, 1920, 1080); });
+}
+void BM_DyingLight(benchmark::State& s) {
+    perPixel(s, [](cv::Mat& m) { dyingLightFilter(m, "1920x1080"); });
+}
 BENCHMARK(BM_ColourRange);
 BENCHMARK(BM_GreyThreshold);
 BENCHMARK(BM_LuminanceThreshold);
@@ -105,8 +117,7 @@ void BM_Fallout4Line(benchmark::State& state) {
 }
 BENCHMARK(BM_Fallout4Line);
 
-template <typename Filter>
-void multiFrame(benchmark::State& state, Filter filter, cv::Scalar text) {
+template <typename Filter> void multiFrame(benchmark::State& state, Filter filter, cv::Scalar text) {
     const std::vector<cv::Mat> frames{textStrip(1920, 250, text, 1), textStrip(1920, 250, text, 2),
                                       textStrip(1920, 250, text, 3)};
     cv::Mat result;
@@ -116,18 +127,25 @@ void multiFrame(benchmark::State& state, Filter filter, cv::Scalar text) {
     }
     setBytes(state, frames[0]);
 }
-void BM_EldenRing3(benchmark::State& s) { multiFrame(s, eldenRingFilter, cv::Scalar(190, 200, 200)); }
-void BM_Gta4_3(benchmark::State& s) { multiFrame(s, gta4Filter, cv::Scalar(225, 225, 225)); }
-void BM_Gta5_3(benchmark::State& s) { multiFrame(s, gta5Filter, cv::Scalar(200, 200, 200)); }
-void BM_MaxPayne3_3(benchmark::State& s) { multiFrame(s, maxPayne3Filter, cv::Scalar(200, 200, 200)); }
+void BM_EldenRing3(benchmark::State& s) {
+    multiFrame(s, eldenRingFilter, cv::Scalar(190, 200, 200));
+}
+void BM_Gta4_3(benchmark::State& s) {
+    multiFrame(s, gta4Filter, cv::Scalar(225, 225, 225));
+}
+void BM_Gta5_3(benchmark::State& s) {
+    multiFrame(s, gta5Filter, cv::Scalar(200, 200, 200));
+}
+void BM_MaxPayne3_3(benchmark::State& s) {
+    multiFrame(s, maxPayne3Filter, cv::Scalar(200, 200, 200));
+}
 BENCHMARK(BM_EldenRing3);
 BENCHMARK(BM_Gta4_3);
 BENCHMARK(BM_Gta5_3);
 BENCHMARK(BM_MaxPayne3_3);
 
 // Neighbourhood steps, each on a fresh copy (the copy is part of the time).
-template <typename Step>
-void onCopy(benchmark::State& state, const cv::Mat& input, Step step) {
+template <typename Step> void onCopy(benchmark::State& state, const cv::Mat& input, Step step) {
     cv::Mat image;
     for (auto _ : state) {
         input.copyTo(image);

@@ -47,7 +47,8 @@ struct NoHost : glx::recognition::OcrHost {
 };
 
 void BM_Rdr2Cycle(benchmark::State& state) {
-    glx::capture::StillScreen screen(std::vector<cv::Mat>{frame(1, glx::framegen::Dialogue{kSpeakers[0], kLines[0]})});
+    glx::capture::StillScreen screen(
+        std::vector<cv::Mat>{frame(1, glx::framegen::Dialogue{kSpeakers[0], kLines[0]})});
     glx::recognition::OcrRecogniser ocr;
     NoHost host;
     for (auto _ : state) {
@@ -69,8 +70,9 @@ void BM_SubtitleToSpeech(benchmark::State& state) {
     frames.push_back(frame(0, std::nullopt));
     constexpr int kLineCount = 20;
     for (int i = 0; i < kLineCount; ++i)
-        frames.push_back(frame(i + 1, glx::framegen::Dialogue{kSpeakers[i % 5], kLines[(i * 2 + i / 5) % 5] +
-                                                                                  QStringLiteral(" %1").arg(i + 1)}));
+        frames.push_back(
+            frame(i + 1, glx::framegen::Dialogue{kSpeakers[i % 5], kLines[(i * 2 + i / 5) % 5] +
+                                                                       QStringLiteral(" %1").arg(i + 1)}));
     glx::capture::StillScreen screen(frames);
     glx::capture::StillWindowLister windows({{kGame, "RDR2.exe", 0, 0, 1920, 1080}});
 
@@ -88,7 +90,8 @@ void BM_SubtitleToSpeech(benchmark::State& state) {
         // it starts playing it; blocks, "♫" and "-----" entries are the
         // loop's and the download worker's.
         const bool playing = !line.isEmpty() && !line.startsWith('\r') && !line.startsWith('\n') &&
-                             !line.startsWith(QStringLiteral("♫")) && !line.startsWith(QStringLiteral("-----"));
+                             !line.startsWith(QStringLiteral("♫")) &&
+                             !line.startsWith(QStringLiteral("-----"));
         if (waiting && playing) {
             latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - shownAt).count());
             waiting = false;
@@ -159,7 +162,8 @@ void BM_QueueToFirstSample(benchmark::State& state) {
         started = false;
         const auto t0 = std::chrono::steady_clock::now();
         host.pipeline().queueSentence(sentence, voice.Voice, voice.Vendor, voice.soundSettings());
-        while (!started) host.processEvents();
+        while (!started)
+            host.processEvents();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         state.PauseTiming();
         host.waitUntilDrained(std::chrono::seconds(30));

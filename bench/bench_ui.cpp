@@ -44,9 +44,12 @@ int main(int argc, char** argv) {
     QProcess xvfb;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         int n = 140;
-        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) ++n;
-        xvfb.start("Xvfb", {QStringLiteral(":%1").arg(n), "-screen", "0", "3200x1200x24", "-nolisten", "tcp"});
-        for (int i = 0; i < 100 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); ++i) QThread::msleep(100);
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            ++n;
+        xvfb.start("Xvfb",
+                   {QStringLiteral(":%1").arg(n), "-screen", "0", "3200x1200x24", "-nolisten", "tcp"});
+        for (int i = 0; i < 100 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); ++i)
+            QThread::msleep(100);
         qputenv("DISPLAY", QByteArray(":") + QByteArray::number(n));
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -57,7 +60,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bench_ui: cannot copy the program folder %s\n", GLX_DIST_DIR);
         return 1;
     }
-    for (const char* d : {"temp", "log", "lib", "tessdata"}) QDir().mkpath(home + '/' + d);
+    for (const char* d : {"temp", "log", "lib", "tessdata"})
+        QDir().mkpath(home + '/' + d);
     QFile ini(home + "/sys/system.ini");
     ini.open(QIODevice::WriteOnly);
     ini.write("[System]\r\nSelect_Games=7\r\nTipScanaOkna=1\r\nMaxSpeedProcess=100\r\n");
@@ -86,7 +90,8 @@ int main(int argc, char** argv) {
         QImage black(1920, 1080, QImage::Format_RGB32);
         black.fill(Qt::black);
         for (const QImage* img : {&subtitle, &scenery, &black}) {
-            const QString f = QStringLiteral("%1/frame_%2.png").arg(work.path()).arg(frames.size(), 2, 10, QChar('0'));
+            const QString f =
+                QStringLiteral("%1/frame_%2.png").arg(work.path()).arg(frames.size(), 2, 10, QChar('0'));
             img->save(f);
             frames << f;
         }
@@ -95,7 +100,8 @@ int main(int argc, char** argv) {
     QFile::copy(QStringLiteral(GLX_DIST_DIR "/../tools-bin/fake-game-window"), exe);
     QFile::setPermissions(exe, QFile::ExeOwner | QFile::ReadOwner);
     QProcess game;
-    game.start(exe, QStringList{"--title", "Red Dead Redemption 2", "--size", "1920x1080", "--pos", "0,0", "--fps", "0.5"} +
+    game.start(exe, QStringList{"--title", "Red Dead Redemption 2", "--size", "1920x1080", "--pos", "0,0",
+                                "--fps", "0.5"} +
                         frames);
     if (!game.waitForStarted(5000)) {
         fprintf(stderr, "bench_ui: the stand-in game window did not start\n");
@@ -143,10 +149,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::sort(latenessMs.begin(), latenessMs.end());
-    const auto at = [&](double q) { return latenessMs[std::min(latenessMs.size() - 1, size_t(q * latenessMs.size()))]; };
-    printf("UI event loop while scanning (%d s, %zu ticks of %d ms): lateness median %lld ms, p99 %lld ms, max %lld ms\n",
-           seconds, latenessMs.size(), kTickMs, static_cast<long long>(at(0.5)), static_cast<long long>(at(0.99)),
-           static_cast<long long>(latenessMs.back()));
-    printf("goal: p99 < 100 ms and max < 250 ms: %s\n", at(0.99) < 100 && latenessMs.back() < 250 ? "met" : "NOT met");
+    const auto at = [&](double q) {
+        return latenessMs[std::min(latenessMs.size() - 1, size_t(q * latenessMs.size()))];
+    };
+    printf("UI event loop while scanning (%d s, %zu ticks of %d ms): lateness median %lld ms, p99 %lld ms, "
+           "max %lld ms\n",
+           seconds, latenessMs.size(), kTickMs, static_cast<long long>(at(0.5)),
+           static_cast<long long>(at(0.99)), static_cast<long long>(latenessMs.back()));
+    printf("goal: p99 < 100 ms and max < 250 ms: %s\n",
+           at(0.99) < 100 && latenessMs.back() < 250 ? "met" : "NOT met");
     return 0;
 }

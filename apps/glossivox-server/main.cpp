@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     } else {
         folders.push_back(glx::core::programPath(QStringLiteral("/server")).toStdString());
         folders.push_back((QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                           QStringLiteral("/glossivox/server")).toStdString());
+                           QStringLiteral("/glossivox/server"))
+                              .toStdString());
     }
     glx::server::AccountStore store;
     glx::server::MailOutbox outbox;
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
     // After binding: espeak-ng's first load takes a moment, and clients
     // already wait in the socket's backlog meanwhile.
     if (!glx::server::EspeakSynth::instance().available())
-        std::fprintf(stderr, "glossivox-server: espeak-ng could not be initialised; speech requests will fail\n");
+        std::fprintf(stderr,
+                     "glossivox-server: espeak-ng could not be initialised; speech requests will fail\n");
     g_server = &server;
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);

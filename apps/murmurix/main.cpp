@@ -44,7 +44,7 @@ long long msSinceProcessStart() {
     constexpr int kStartTimeField = 22 - 3; // field 22 of the line, counted after pid and comm
     if (fields.size() <= kStartTimeField) return -1;
     const double startS = fields[kStartTimeField].toDouble() / static_cast<double>(sysconf(_SC_CLK_TCK));
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
     return static_cast<long long>((now.tv_sec + now.tv_nsec / 1e9 - startS) * 1000.0);
 }
@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
 
     glx::ui::TForm2 window;
     FirstPaintReporter reporter;
-    if (qEnvironmentVariableIsSet("GLOSSIVOX_STARTUP_TIMING")) window.ui().central->installEventFilter(&reporter);
+    if (qEnvironmentVariableIsSet("GLOSSIVOX_STARTUP_TIMING"))
+        window.ui().central->installEventFilter(&reporter);
     closeOnTerminationSignals(&window);
     window.show();
     return app.exec();

@@ -19,8 +19,8 @@ enum class BackendKind {
 
 struct BackendOptions {
     BackendKind kind = BackendKind::X11;
-    QString display;                  // X11: empty means $DISPLAY
-    QStringList stillFrames;          // Still: image files shown one at a time
+    QString display;                       // X11: empty means $DISPLAY
+    QStringList stillFrames;               // Still: image files shown one at a time
     std::vector<StillWindow> stillWindows; // Still: topmost first
 };
 

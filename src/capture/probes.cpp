@@ -45,9 +45,8 @@ bool satisfiesRelational(Rgb colour, const RelationalBounds& p) {
     const int r = colour.r;
     const int g = colour.g;
     const int b = colour.b;
-    return r >= p[0] && g >= p[1] && b >= p[2] && r <= p[3] && g <= p[4] && b <= p[5] &&
-           r - g >= p[6] && g - b >= p[7] && b - r >= p[8] && r - g <= p[9] && g - b <= p[10] &&
-           b - r <= p[11];
+    return r >= p[0] && g >= p[1] && b >= p[2] && r <= p[3] && g <= p[4] && b <= p[5] && r - g >= p[6] &&
+           g - b >= p[7] && b - r >= p[8] && r - g <= p[9] && g - b <= p[10] && b - r <= p[11];
 }
 
 int relationalProbe(ScreenSource& screen, int x, int y, const RelationalBounds& p) {

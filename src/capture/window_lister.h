@@ -10,18 +10,18 @@ namespace glx::capture {
 
 // One top-level window of the desktop as the window searches see it.
 struct WindowInfo {
-    std::uint64_t id = 0;   // backend's handle; only meaningful to the lister that made it
+    std::uint64_t id = 0; // backend's handle; only meaningful to the lister that made it
     QString caption;
-    bool hasOwner = false;  // a transient/owned window (dialogs of another window)
+    bool hasOwner = false; // a transient/owned window (dialogs of another window)
     bool visible = false;
     // Minimised windows count as visible with an empty client area, so the
     // searches' minimised rule fires for them.
     bool minimised = false;
-    int clientX = 0;        // screen position of the client area's (0, 0)
+    int clientX = 0; // screen position of the client area's (0, 0)
     int clientY = 0;
     int clientWidth = 0;
     int clientHeight = 0;
-    QString fileName;       // executable file name without folder; empty when unknown
+    QString fileName; // executable file name without folder; empty when unknown
 };
 
 // The desktop's top-level windows. Used from the scan loop's thread only.

@@ -30,8 +30,8 @@ StatusLabel foundLabel(int width, int height) {
     return {QStringLiteral("Окно игры: НАЙДЕНО [%1x%2]").arg(width).arg(height), kLabelFoundColour};
 }
 
-TitleSearchResult titleSearch(WindowLister& windows, const QString& title,
-                              GameWindowGeometry& geometry, WindowSearchHost& host) {
+TitleSearchResult titleSearch(WindowLister& windows, const QString& title, GameWindowGeometry& geometry,
+                              WindowSearchHost& host) {
     TitleSearchResult result;
     host.setStatusLabel({kLabelNotFound, kLabelNotFoundColour});
     // One listing serves the walk and the look-ups by caption.
@@ -72,7 +72,7 @@ namespace {
 struct TwWindows {
     int X = 0;
     int Y = 0;
-    int W = 0;       // sizable-frame metric; kept for the record layout, unused
+    int W = 0; // sizable-frame metric; kept for the record layout, unused
     int H = 0;
     int Wclien = 0;
     int Hclien = 0;
@@ -86,9 +86,8 @@ constexpr int kSizableFrameMetric = 4;
 
 } // namespace
 
-bool titleAndProcessSearch(WindowLister& windows, const QStringList& titles,
-                           const QStringList& processNames, GameWindowGeometry& geometry,
-                           WindowSearchHost& host) {
+bool titleAndProcessSearch(WindowLister& windows, const QStringList& titles, const QStringList& processNames,
+                           GameWindowGeometry& geometry, WindowSearchHost& host) {
     host.setStatusLabel({kLabelNotFound, kLabelNotFoundColour});
     QStringList processes = processNames;
     processes.append(kVideoPlayerProcess);
@@ -141,8 +140,8 @@ GameWindowGeometry wholeScreenGeometry(ScreenSize screen) {
 }
 
 QString severalWindowsWarningText(const QString& title, const QString& matchingList) {
-    return QStringLiteral("У вас открыто несколько окон с названием игры: ") + title + "\r\n" +
-           matchingList + "\r\n\r\n" + QStringLiteral("Закройте лишнии окна, оставив только окно с игрой!");
+    return QStringLiteral("У вас открыто несколько окон с названием игры: ") + title + "\r\n" + matchingList +
+           "\r\n\r\n" + QStringLiteral("Закройте лишнии окна, оставив только окно с игрой!");
 }
 
 QString aspectClass(int width, int height) {

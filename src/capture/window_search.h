@@ -54,15 +54,14 @@ enum class SearchMode { Title = 1, TitleAndProcess = 2, WholeScreen = 3 };
 // Title search: case-sensitive substring of the caption. With several matches
 // the geometry and label come from the last one in z-order. Without a match the
 // geometry keeps its previous value.
-TitleSearchResult titleSearch(WindowLister& windows, const QString& title,
-                              GameWindowGeometry& geometry, WindowSearchHost& host);
+TitleSearchResult titleSearch(WindowLister& windows, const QString& title, GameWindowGeometry& geometry,
+                              WindowSearchHost& host);
 
 // Title-and-process search: the process names in their order, then
 // "mpc-hc64.exe"; within a name, windows in z-order. "*" accepts any process.
 // Returns whether a window was found; the geometry is 0, 0, 100, 100 when not.
-bool titleAndProcessSearch(WindowLister& windows, const QStringList& titles,
-                           const QStringList& processNames, GameWindowGeometry& geometry,
-                           WindowSearchHost& host);
+bool titleAndProcessSearch(WindowLister& windows, const QStringList& titles, const QStringList& processNames,
+                           GameWindowGeometry& geometry, WindowSearchHost& host);
 
 // Whole-screen mode: the primary monitor, at its own origin, as the game window.
 GameWindowGeometry wholeScreenGeometry(ScreenSize screen);

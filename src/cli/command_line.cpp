@@ -28,7 +28,8 @@ struct ParsedArgs {
     }
 };
 
-bool parseArgs(const QStringList& args, std::span<const OptionSpec> specs, ParsedArgs& parsed, QString& error) {
+bool parseArgs(const QStringList& args, std::span<const OptionSpec> specs, ParsedArgs& parsed,
+               QString& error) {
     bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -73,7 +74,8 @@ bool parseArgs(const QStringList& args, std::span<const OptionSpec> specs, Parse
             break;
         case Arity::Many:
             if (inlineValue) values << *inlineValue;
-            while (i + 1 < args.size() && !args[i + 1].startsWith(QStringLiteral("--"))) values << args[++i];
+            while (i + 1 < args.size() && !args[i + 1].startsWith(QStringLiteral("--")))
+                values << args[++i];
             if (values.isEmpty()) {
                 error = QStringLiteral("--%1 needs at least one value").arg(name);
                 return false;
@@ -116,19 +118,16 @@ int usageError(const CliStreams& io, const QString& command, const QString& erro
     return kExitUsage;
 }
 
-constexpr OptionSpec kRecognizeOptions[] = {{"game", Arity::One},
-                                            {"screen", Arity::One},
-                                            {"window", Arity::One},
-                                            {"debug-images", Arity::Flag},
-                                            {"gamepad", Arity::Flag},
-                                            {"two-players", Arity::Flag},
+constexpr OptionSpec kRecognizeOptions[] = {{"game", Arity::One},     {"screen", Arity::One},
+                                            {"window", Arity::One},   {"debug-images", Arity::Flag},
+                                            {"gamepad", Arity::Flag}, {"two-players", Arity::Flag},
                                             {"help", Arity::Flag}};
-constexpr OptionSpec kReplayOptions[] = {{"game", Arity::One},        {"frames", Arity::Many},
-                                         {"interval-ms", Arity::One}, {"window", Arity::One},
-                                         {"wav-dir", Arity::One},     {"debug-images", Arity::Flag},
-                                         {"gamepad", Arity::Flag},    {"two-players", Arity::Flag},
-                                         {"help", Arity::Flag}};
-constexpr OptionSpec kSpeakTextOptions[] = {{"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
+constexpr OptionSpec kReplayOptions[] = {
+    {"game", Arity::One},     {"frames", Arity::Many},      {"interval-ms", Arity::One},
+    {"window", Arity::One},   {"wav-dir", Arity::One},      {"debug-images", Arity::Flag},
+    {"gamepad", Arity::Flag}, {"two-players", Arity::Flag}, {"help", Arity::Flag}};
+constexpr OptionSpec kSpeakTextOptions[] = {
+    {"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
 constexpr OptionSpec kVoiceOptions[] = {{"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
 constexpr OptionSpec kProfilesOptions[] = {{"help", Arity::Flag}};
 constexpr OptionSpec kSayOptions[] = {{"voice", Arity::One}, {"volume", Arity::One}, {"tempo", Arity::One},
@@ -190,8 +189,10 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
     const QStringList args = arguments.mid(1);
     if (args.isEmpty()) return usageError(io, {}, QStringLiteral("no command given"));
     const QString command = args.first();
-    if (command == QStringLiteral("--help") || command == QStringLiteral("-h") || command == QStringLiteral("help")) {
-        for (const QString& line : usageText().chopped(1).split(u'\n')) io.out(line);
+    if (command == QStringLiteral("--help") || command == QStringLiteral("-h") ||
+        command == QStringLiteral("help")) {
+        for (const QString& line : usageText().chopped(1).split(u'\n'))
+            io.out(line);
         return kExitOk;
     }
 
@@ -215,7 +216,8 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
     QString error;
     if (!parseArgs(args.mid(1), specs, parsed, error)) return usageError(io, command, error);
     if (parsed.has(QStringLiteral("help"))) {
-        for (const QString& line : usageText().chopped(1).split(u'\n')) io.out(line);
+        for (const QString& line : usageText().chopped(1).split(u'\n'))
+            io.out(line);
         return kExitOk;
     }
 
@@ -249,11 +251,13 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
             bool ok = false;
             o.intervalMs = parsed.value(QStringLiteral("interval-ms")).toInt(&ok);
             if (!ok || o.intervalMs <= 0)
-                return usageError(io, command, QStringLiteral("--interval-ms wants a positive number of milliseconds"));
+                return usageError(io, command,
+                                  QStringLiteral("--interval-ms wants a positive number of milliseconds"));
         }
         if (parsed.has(QStringLiteral("wav-dir"))) {
             o.wavDir = parsed.value(QStringLiteral("wav-dir"));
-            if (o.wavDir.isEmpty()) return usageError(io, command, QStringLiteral("--wav-dir needs a folder"));
+            if (o.wavDir.isEmpty())
+                return usageError(io, command, QStringLiteral("--wav-dir needs a folder"));
         }
         return runReplay(o, io);
     }
@@ -261,7 +265,8 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
         if (!requireOptions(parsed, {"game"}, error)) return usageError(io, command, error);
         const QString text = parsed.positional.join(u' ');
         if (text.trimmed().isEmpty()) return usageError(io, command, QStringLiteral("TEXT is required"));
-        return runSpeakText(parsed.value(QStringLiteral("game")), parsed.value(QStringLiteral("speaker")), text, io);
+        return runSpeakText(parsed.value(QStringLiteral("game")), parsed.value(QStringLiteral("speaker")),
+                            text, io);
     }
     if (command == QStringLiteral("voice")) {
         if (!requireOptions(parsed, {"game", "speaker"}, error) || !noPositional(parsed, error))

@@ -38,7 +38,8 @@ void writeLogEntry(const CliStreams& io, const QString& entry) {
     QString text = entry;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
-    for (const QString& line : text.split(u'\n')) io.out(line);
+    for (const QString& line : text.split(u'\n'))
+        io.out(line);
 }
 
 capture::ScreenSize imageSize(capture::StillScreen& screen) {
@@ -68,7 +69,11 @@ bool checkProfile(const QString& game, const CliStreams& io) {
 
 QString sizeOf(const scan::LayoutRow& row) {
     if (row.sizeText) return QString::fromLatin1(row.sizeText);
-    return QStringLiteral("%1..%2x%3..%4").arg(row.range.minW).arg(row.range.maxW).arg(row.range.minH).arg(row.range.maxH);
+    return QStringLiteral("%1..%2x%3..%4")
+        .arg(row.range.minW)
+        .arg(row.range.maxW)
+        .arg(row.range.minH)
+        .arg(row.range.maxH);
 }
 
 bool loadSettings(core::TSysRecord& sys, QString* error) {
@@ -118,7 +123,8 @@ int runRecognize(const RecognizeOptions& options, const CliStreams& io) {
     host.setCycleEndHook([&host](int) { host.endRun(); });
     host.clickStartStop();
     if (!host.errors().isEmpty()) return kExitFailure;
-    for (const VoicedLine& line : host.voicedLines()) io.out(voicedLineJson(line));
+    for (const VoicedLine& line : host.voicedLines())
+        io.out(voicedLineJson(line));
     return kExitOk;
 }
 
@@ -171,7 +177,8 @@ int runReplay(const ReplayOptions& options, const CliStreams& io) {
             return;
         }
         const auto elapsedMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
         const int due = static_cast<int>(std::min<long long>(last, elapsedMs / options.intervalMs));
         if (due > shown) screen->setCurrentFrame(due);
     });
@@ -192,7 +199,8 @@ QStringList profileListing() {
         if (!game.profile) continue;
         QStringList sizes;
         if (game.profile->computedLayout) sizes << QStringLiteral("any");
-        for (const scan::LayoutRow& row : game.profile->layout) sizes << sizeOf(row);
+        for (const scan::LayoutRow& row : game.profile->layout)
+            sizes << sizeOf(row);
         // No table at all: the profile places its area itself (aspect class, detected scale).
         if (sizes.isEmpty()) sizes << QStringLiteral("any");
         lines << game.identity.dispatchTitle + u'\t' + sizes.join(QStringLiteral(", "));
@@ -201,18 +209,21 @@ QStringList profileListing() {
 }
 
 int runProfiles(const CliStreams& io) {
-    for (const QString& line : profileListing()) io.out(line);
+    for (const QString& line : profileListing())
+        io.out(line);
     return kExitOk;
 }
 
-bool speakTextSentences(HeadlessHost& host, const QString& speaker, const QString& text, QStringList& sentences,
-                        QString* error) {
+bool speakTextSentences(HeadlessHost& host, const QString& speaker, const QString& text,
+                        QStringList& sentences, QString* error) {
     QStringList common;
     QStringList game;
     if (!core::loadDictionary(common, core::commonDictionaryPath(), error)) return false;
     const QString gamePath = core::gameDictionaryPath(host.context().selectedGame);
     if (gamePath.isEmpty()) {
-        if (error) *error = QStringLiteral("no dictionary file name for the game \"%1\"").arg(host.context().selectedGame);
+        if (error)
+            *error = QStringLiteral("no dictionary file name for the game \"%1\"")
+                         .arg(host.context().selectedGame);
         return false;
     }
     if (!core::loadDictionary(game, gamePath, error)) return false;
@@ -222,7 +233,8 @@ bool speakTextSentences(HeadlessHost& host, const QString& speaker, const QStrin
     const QVector<int> queued =
         pipeline.assignVoice(QLocale::system().toLower(speaker), line, host.assignmentGrids(), game, common);
     sentences.clear();
-    for (int n : queued) sentences << pipeline.playSlots().slot(n).Text;
+    for (int n : queued)
+        sentences << pipeline.playSlots().slot(n).Text;
     pipeline.playSlots().clearQueues();
     return true;
 }
@@ -239,7 +251,8 @@ struct OfflineHost {
     capture::StillWindowLister windows;
     HeadlessHost host;
 
-    explicit OfflineHost(const QString& game) : host(screen, windows, HostOptions{game, false, {}, 0.0, false, {}, {}}) {}
+    explicit OfflineHost(const QString& game)
+        : host(screen, windows, HostOptions{game, false, {}, 0.0, false, {}, {}}) {}
 };
 
 } // namespace
@@ -256,7 +269,8 @@ int runSpeakText(const QString& game, const QString& speaker, const QString& tex
         io.err(QStringLiteral("murmurix-cli: ") + error);
         return kExitFailure;
     }
-    for (const QString& sentence : sentences) io.out(sentence);
+    for (const QString& sentence : sentences)
+        io.out(sentence);
     return kExitOk;
 }
 
@@ -306,7 +320,8 @@ bool validateSoundSettings(voice::SoundSettings& s, QString* error) {
     for (const auto& [value, name] : gains) {
         const int v = value->toInt(&ok);
         if (!ok || v < -10 || v > 10)
-            return fail(QStringLiteral("%1 wants an integer -10..10, got \"%2\"").arg(QLatin1String(name), *value));
+            return fail(
+                QStringLiteral("%1 wants an integer -10..10, got \"%2\"").arg(QLatin1String(name), *value));
         *value = QString::number(v);
     }
     return true;
@@ -331,7 +346,8 @@ int runSay(const SayOptions& options, const CliStreams& io) {
         found = found || v.Voice == options.voice;
     }
     if (!found) {
-        io.err(QStringLiteral("murmurix-cli: unknown voice \"%1\"; voices: %2").arg(options.voice, known.join(", ")));
+        io.err(QStringLiteral("murmurix-cli: unknown voice \"%1\"; voices: %2")
+                   .arg(options.voice, known.join(", ")));
         return kExitUsage;
     }
     if (options.outFile.endsWith(u'/') || QFileInfo(options.outFile).isDir())
@@ -343,10 +359,12 @@ int runSay(const SayOptions& options, const CliStreams& io) {
     if (!server.ensureRunning(sys.SpeechServer, &error)) return fail(error);
 
     const QString baseUrl = voice::speechServerBaseUrl(sys.SpeechServer);
-    const voice::SpeechRequest request{options.text,    voice::kSlotLang, voice::kVendorYandex, options.voice,
-                                       voice::kTestGameTitle, sys.Token,  QStringLiteral("0")};
+    const voice::SpeechRequest request{options.text,       voice::kSlotLang,      voice::kVendorYandex,
+                                       options.voice,      voice::kTestGameTitle, sys.Token,
+                                       QStringLiteral("0")};
     // The URL carries the token: it is never printed.
-    const QByteArray body = voice::DownLoadVoice::fetch(voice::buildSpeechUrl(baseUrl, request), kSpeechReceiveTimeout);
+    const QByteArray body =
+        voice::DownLoadVoice::fetch(voice::buildSpeechUrl(baseUrl, request), kSpeechReceiveTimeout);
     if (body.isEmpty()) return fail(QStringLiteral("no answer from the speech server at ") + baseUrl);
     if (body.size() < voice::kMinAudioBytes)
         return fail(QStringLiteral("the speech server answered: ") + QString::fromUtf8(body).trimmed());
@@ -362,7 +380,8 @@ int runSay(const SayOptions& options, const CliStreams& io) {
     if (!engine.playMemory(body)) return fail(QStringLiteral("the speech server's answer is not audio"));
     const auto deadline = std::chrono::steady_clock::now() + kSayPlayTimeout;
     while (!engine.isFinished()) {
-        if (std::chrono::steady_clock::now() >= deadline) return fail(QStringLiteral("rendering did not finish"));
+        if (std::chrono::steady_clock::now() >= deadline)
+            return fail(QStringLiteral("rendering did not finish"));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     engine.freeDevice();

@@ -44,7 +44,7 @@ struct ReplayOptions {
     // as in a live game. The run ends after a cycle that scanned the last frame.
     int intervalMs = 0;
     std::optional<WindowRect> window; // the whole first frame when not given
-    QString wavDir; // empty: no speech
+    QString wavDir;                   // empty: no speech
     bool debugImages = false;
     bool gamepad = false;
     bool twoPlayers = false;
@@ -76,8 +76,8 @@ QStringList profileListing();
 // What voicing would queue for `text` spoken by `speaker` in the host's game:
 // the sentences after the punctuation rules and both dictionaries, in order.
 // False with `error` when a dictionary cannot be read.
-bool speakTextSentences(HeadlessHost& host, const QString& speaker, const QString& text, QStringList& sentences,
-                        QString* error = nullptr);
+bool speakTextSentences(HeadlessHost& host, const QString& speaker, const QString& text,
+                        QStringList& sentences, QString* error = nullptr);
 
 // The voice assignment's choice for a speaker as the scan loop hands it over
 // (the recognised text is lower-case, so the name is lower-cased first).

@@ -27,10 +27,12 @@ std::optional<WindowRect> parseWindowRect(const QString& text, QString* error) {
     const QStringList parts = text.split(u',');
     int values[4] = {};
     bool ok = parts.size() == 4;
-    for (int i = 0; ok && i < 4; ++i) values[i] = parts[i].trimmed().toInt(&ok);
+    for (int i = 0; ok && i < 4; ++i)
+        values[i] = parts[i].trimmed().toInt(&ok);
     if (ok && values[2] > 0 && values[3] > 0) return WindowRect{values[0], values[1], values[2], values[3]};
     if (error)
-        *error = QStringLiteral("expected X,Y,W,H with integers and a positive width and height, got \"%1\"").arg(text);
+        *error = QStringLiteral("expected X,Y,W,H with integers and a positive width and height, got \"%1\"")
+                     .arg(text);
     return std::nullopt;
 }
 

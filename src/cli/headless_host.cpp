@@ -30,9 +30,10 @@ constexpr auto kDrainPoll = std::chrono::milliseconds(5);
 } // namespace
 
 HeadlessHost::HeadlessHost(capture::ScreenSource& screen, capture::WindowLister& windows, HostOptions options)
-    : m_screen(screen), m_windows(windows), m_options(std::move(options)), m_gridGames(core::gridGamesColumns()),
-      m_gridSetVoice(core::gridSetVoiceColumns(true)), m_gridVoice(core::gridVoiceColumns()), m_pipeline(this),
-      m_ctx{*this, m_sys, m_gridGames, m_gridVoice, m_state, m_options.game} {}
+    : m_screen(screen), m_windows(windows), m_options(std::move(options)),
+      m_gridGames(core::gridGamesColumns()), m_gridSetVoice(core::gridSetVoiceColumns(true)),
+      m_gridVoice(core::gridVoiceColumns()),
+      m_pipeline(this), m_ctx{*this, m_sys, m_gridGames, m_gridVoice, m_state, m_options.game} {}
 
 HeadlessHost::~HeadlessHost() {
     // A worker may be waiting for this thread in UiDispatcher::invoke();
@@ -59,7 +60,8 @@ bool HeadlessHost::open(QString* error) {
     }
     core::readSettingsAtStartup(ini, m_sys);
 
-    const core::GamesLoadResult games = core::loadGamesTable(m_gridGames, core::gamesTablePath(), m_sys.LangVoice);
+    const core::GamesLoadResult games =
+        core::loadGamesTable(m_gridGames, core::gamesTablePath(), m_sys.LangVoice);
     if (!games.ok) return fail(games.error);
     int row = -1;
     for (int r = 0; r < m_gridGames.rows(); ++r) {
@@ -70,7 +72,8 @@ bool HeadlessHost::open(QString* error) {
     }
     if (row < 0) {
         QStringList listed;
-        for (int r = 0; r < m_gridGames.rows(); ++r) listed << m_gridGames.cell(r, QStringLiteral("GG_Game"));
+        for (int r = 0; r < m_gridGames.rows(); ++r)
+            listed << m_gridGames.cell(r, QStringLiteral("GG_Game"));
         return fail(QStringLiteral("the game \"%1\" is not listed in the games table; listed: %2")
                         .arg(m_options.game, listed.join(QStringLiteral(", "))));
     }
@@ -104,17 +107,19 @@ bool HeadlessHost::startSpeech(QString* error) {
     m_engine->initialiseDevice(-1);
     m_pipeline.setStopSound([engine = m_engine.get()] { engine->stopSound(); });
 
-    m_download = std::make_unique<voice::DownLoadVoice>(m_pipeline.playSlots(), m_pipeline.request(), m_dispatcher,
-                                                        *this);
-    m_playback = std::make_unique<voice::SayVipVoice>(m_pipeline.playSlots(), *m_engine, m_dispatcher, *this,
-                                                      [this](const QString& message) { reportError(message); });
+    m_download = std::make_unique<voice::DownLoadVoice>(m_pipeline.playSlots(), m_pipeline.request(),
+                                                        m_dispatcher, *this);
+    m_playback =
+        std::make_unique<voice::SayVipVoice>(m_pipeline.playSlots(), *m_engine, m_dispatcher, *this,
+                                             [this](const QString& message) { reportError(message); });
     m_download->start();
     m_playback->start();
     return true;
 }
 
 voice::AssignmentGrids HeadlessHost::assignmentGrids() const {
-    return {m_gridGames, m_gridSetVoice, m_gridVoice, m_pipeline.catalogue(), m_sys.Select_Games, m_sys.Select_Voice};
+    return {m_gridGames,        m_gridSetVoice,    m_gridVoice, m_pipeline.catalogue(),
+            m_sys.Select_Games, m_sys.Select_Voice};
 }
 
 bool HeadlessHost::hasProfile(const QString& game) {
@@ -178,7 +183,8 @@ void HeadlessHost::sleepMs(int ms) {
 }
 
 qint64 HeadlessHost::nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -208,7 +214,8 @@ scan::VoiceOutcome HeadlessHost::assignVoice(const QString& speaker, QString& li
                                                        commonDictionary, [this] { processEvents(); });
     voiced.spokenText = lineText;
     voice::PlaySlots& playSlots = m_pipeline.playSlots();
-    for (int n : queued) voiced.sentences << playSlots.slot(n).Text;
+    for (int n : queued)
+        voiced.sentences << playSlots.slot(n).Text;
     // Without the speech path nothing would ever take the slots: drop them.
     if (!m_engine) playSlots.clearQueues();
     m_voiced.push_back(voiced);

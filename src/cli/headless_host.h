@@ -56,10 +56,10 @@ struct HostOptions {
 // One line the scan loop handed to the voice assignment.
 struct VoicedLine {
     QString speaker;
-    QString text;        // the line text as the loop accepted it
-    QString spokenText;  // after the punctuation rules and both dictionaries
+    QString text;       // the line text as the loop accepted it
+    QString spokenText; // after the punctuation rules and both dictionaries
     QStringList sentences;
-    int confidence = 0;  // of the recognition that produced it
+    int confidence = 0; // of the recognition that produced it
     QString confidenceText;
 };
 
@@ -153,7 +153,8 @@ public:
     void stopAndClear() override { m_pipeline.stopAndClear(); }
     // No listener in a headless run: cues are not played.
     void playCue(const QString&) override {}
-    scan::VoiceOutcome assignVoice(const QString& speaker, QString& lineText, const QStringList& gameDictionary,
+    scan::VoiceOutcome assignVoice(const QString& speaker, QString& lineText,
+                                   const QStringList& gameDictionary,
                                    const QStringList& commonDictionary) override;
     void cycleEnded(int cycle) override;
     void recognitionReused(const recognition::OcrResult& result) override { m_lastOcr = result; }

@@ -35,7 +35,8 @@ QString presetFilePath(const QString& langVoice, const QString& title) {
 
 QString gameDictionaryPath(const QString& title) {
     if (title.isEmpty()) return {};
-    return perGameFile(QStringLiteral("/presets/"), QStringLiteral("SlovarGame_") + title + QStringLiteral(".txt"));
+    return perGameFile(QStringLiteral("/presets/"),
+                       QStringLiteral("SlovarGame_") + title + QStringLiteral(".txt"));
 }
 
 QString gameInfoPagePath(const QString& title) {

@@ -11,8 +11,8 @@ namespace {
 
 const QString kOn = QStringLiteral("On");
 // Header names of the fields the loader places by name.
-const QStringList kNamedFields = {QStringLiteral("GG_idGame"), QStringLiteral("GG_Game"), QStringLiteral("GG_Status"),
-                                  QStringLiteral("GG_Text")};
+const QStringList kNamedFields = {QStringLiteral("GG_idGame"), QStringLiteral("GG_Game"),
+                                  QStringLiteral("GG_Status"), QStringLiteral("GG_Text")};
 
 } // namespace
 
@@ -35,7 +35,8 @@ GamesTable parseGamesTable(const QString& text) {
         t.rows[n] = fields;
     }
     for (QStringList& row : t.rows)
-        while (row.size() < kGamesTableFields) row << QString();
+        while (row.size() < kGamesTableFields)
+            row << QString();
     return t;
 }
 
@@ -110,7 +111,8 @@ bool saveGamesTable(const GridModel& grid, const QString& path, QString* error) 
     for (QStringList& row : table.rows) {
         if (row[kGamesFieldTitle].isEmpty()) continue;
         for (int g = 0; g < grid.rows(); ++g)
-            if (grid.cell(g, titleCol) == row[kGamesFieldTitle]) row[kGamesFieldStatus] = grid.cell(g, statusCol);
+            if (grid.cell(g, titleCol) == row[kGamesFieldTitle])
+                row[kGamesFieldStatus] = grid.cell(g, statusCol);
     }
     return writeLinesAtomically(path, gamesTableLines(table), true, error);
 }

@@ -20,7 +20,7 @@ inline constexpr int kGamesFieldStatus = 3;
 inline constexpr int kGamesFieldListed = 5;
 
 struct GamesTable {
-    QVector<QStringList> rows; // kGamesTableRows × kGamesTableFields
+    QVector<QStringList> rows;        // kGamesTableRows × kGamesTableFields
     QVector<QStringList> extraFields; // per row: fields after the seventh
     QStringList extraLines;           // file lines after the 1001st
 };

@@ -25,7 +25,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < m_columns.size())
         return m_columns[section].caption;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -77,7 +78,8 @@ int GridModel::addRow() {
     const int r = rows();
     beginInsertRows({}, r, r);
     QStringList empty;
-    for (int i = 0; i < m_columns.size(); ++i) empty << QString();
+    for (int i = 0; i < m_columns.size(); ++i)
+        empty << QString();
     m_cells.push_back(empty);
     endInsertRows();
     return r;
@@ -98,11 +100,13 @@ void GridModel::clear() {
 }
 
 void GridModel::renumber() {
-    for (int r = 0; r < rows(); ++r) setCell(r, 0, QString::number(r + 1));
+    for (int r = 0; r < rows(); ++r)
+        setCell(r, 0, QString::number(r + 1));
 }
 
 void GridModel::setEditableColumns(const QStringList& names) {
-    for (int i = 0; i < m_columns.size(); ++i) m_editable[i] = names.contains(m_columns[i].name);
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_editable[i] = names.contains(m_columns[i].name);
 }
 
 QVector<GridColumn> gridGamesColumns() {

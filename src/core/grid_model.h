@@ -13,7 +13,7 @@ struct GridColumn {
     QString name;    // e.g. "GG_Game"; the logic reads cells by this name
     QString caption; // header text
     ColumnKind kind = ColumnKind::Text;
-    int width = 0;   // at 96 DPI; 0 = the view's default
+    int width = 0; // at 96 DPI; 0 = the view's default
     bool visible = true;
 };
 
@@ -36,7 +36,7 @@ public:
     int columnIndex(const QString& name) const; // -1 when absent
     int rows() const { return static_cast<int>(m_cells.size()); }
 
-    QString cell(int row, int column) const;           // empty when out of range
+    QString cell(int row, int column) const;            // empty when out of range
     QString cell(int row, const QString& column) const; // empty when out of range
     void setCell(int row, int column, const QString& value);
     void setCell(int row, const QString& column, const QString& value);

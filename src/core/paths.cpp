@@ -7,10 +7,11 @@ namespace glx::core {
 
 QString programFolder() {
     const QString home = qEnvironmentVariable("GLOSSIVOX_HOME");
-    QString dir = !home.isEmpty() ? home
+    QString dir = !home.isEmpty()                ? home
                   : QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                  : QDir::currentPath();
-    while (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
+    while (dir.size() > 1 && dir.endsWith('/'))
+        dir.chop(1);
     return dir;
 }
 

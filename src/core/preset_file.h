@@ -13,7 +13,7 @@ namespace glx::core {
 inline const QString kPresetSavedMessage = QStringLiteral("Файл сохранён!");
 
 struct PresetLoadResult {
-    bool ok = false;  // false: the file is absent or cannot be read (the grid stays empty)
+    bool ok = false;      // false: the file is absent or cannot be read (the grid stays empty)
     bool missing = false; // the file does not exist (normal for a game without a preset)
     QString error;
     int rows = 0;
@@ -34,7 +34,8 @@ inline constexpr int kPresetFileColumns = 14;
 // or line breaks would split it into other cells on the next load; they are
 // written as blanks. Replaces the file atomically; on success `message` (if
 // given) receives kPresetSavedMessage for the UI to show.
-bool savePreset(const GridModel& grid, const QString& path, QString* error = nullptr, QString* message = nullptr);
+bool savePreset(const GridModel& grid, const QString& path, QString* error = nullptr,
+                QString* message = nullptr);
 // The lines savePreset() writes.
 QStringList presetLines(const GridModel& grid);
 

@@ -52,7 +52,8 @@ bool createKey(const QString& path, Key& key, QString* error) {
         return false;
     }
     fchmod(fd, S_IRUSR | S_IWUSR);
-    const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && fsync(fd) == 0;
+    const bool written =
+        ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && fsync(fd) == 0;
     ::close(fd);
     bool ok = false;
     if (written) {
@@ -96,19 +97,21 @@ QString protectSecret(const QString& plain, QString* error) {
     if (!readKey(path, k.key) && !createKey(path, k.key, error)) return {};
 
     const QByteArray message = plain.toUtf8();
-    QByteArray sealed(static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + message.size(),
+    QByteArray sealed(static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) +
+                          message.size(),
                       Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(message.constData()),
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(message.constData()),
                           static_cast<unsigned long long>(message.size()), nonce, k.key.data());
     return QLatin1String(kProtectedPrefix) + QString::fromLatin1(sealed.toBase64());
 }
 
 QString unprotectSecret(const QString& stored) {
     if (!isProtectedSecret(stored) || !sodiumReady()) return stored;
-    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(int(sizeof(kProtectedPrefix)) - 1).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        stored.mid(int(sizeof(kProtectedPrefix)) - 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return stored;
     const QByteArray& sealed = *decoded;
     constexpr qsizetype kOverhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
@@ -117,9 +120,10 @@ QString unprotectSecret(const QString& stored) {
     if (!readKey(secretKeyFilePath(), k.key)) return stored;
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
     QByteArray message(sealed.size() - kOverhead, Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()), nonce + crypto_secretbox_NONCEBYTES,
-                                   static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES), nonce,
-                                   k.key.data()) != 0)
+    if (crypto_secretbox_open_easy(
+            reinterpret_cast<unsigned char*>(message.data()), nonce + crypto_secretbox_NONCEBYTES,
+            static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES), nonce,
+            k.key.data()) != 0)
         return stored;
     QString plain = QString::fromUtf8(message);
     sodium_memzero(message.data(), static_cast<size_t>(message.size()));

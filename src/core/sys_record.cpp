@@ -9,7 +9,8 @@ namespace glx::core {
 namespace {
 
 // Byte-sized settings: a value outside 0..255 is not one of ours.
-std::uint8_t readByte(const IniFile& ini, const QString& section, const QString& key, std::uint8_t defaultValue) {
+std::uint8_t readByte(const IniFile& ini, const QString& section, const QString& key,
+                      std::uint8_t defaultValue) {
     const int v = ini.readInteger(section, key, defaultValue);
     return (v >= 0 && v <= 255) ? static_cast<std::uint8_t>(v) : defaultValue;
 }

@@ -11,7 +11,7 @@ namespace glx::core {
 // Program-wide settings and state; one instance, owned by the main window,
 // read and written on the UI thread only. Field names are the settings keys.
 struct TSysRecord {
-    qint32 Top = 0;         // declared; the window position comes from the window
+    qint32 Top = 0; // declared; the window position comes from the window
     qint32 Left = 0;
     qint32 ClientWidth = 0; // not used
     qint32 Key = 0;         // Windows virtual-key code of Ctrl+Alt+key
@@ -27,7 +27,7 @@ struct TSysRecord {
     qint32 Select_Voice = 0;
     qint32 idVoiceDef = 0;
     qint32 LoadGamePreset = 0;
-    QString GameLangText;   // OCR language; the scan loops set it per game
+    QString GameLangText; // OCR language; the scan loops set it per game
     QString idSelectGame;
     QString GridVoice;
     QString AudioOut_name;
@@ -76,7 +76,8 @@ void writeSettingsAtShutdown(IniFile& ini, const TSysRecord& rec, int top, int l
 
 // Loads `path` (a missing file gives an empty profile), applies
 // writeSettingsAtShutdown() and replaces the file atomically.
-bool saveSettingsAtShutdown(const QString& path, const TSysRecord& rec, int top, int left, QString* error = nullptr);
+bool saveSettingsAtShutdown(const QString& path, const TSysRecord& rec, int top, int left,
+                            QString* error = nullptr);
 
 // The launcher's keys of section "System": `Pass` and `Token` are stored
 // protected. Returns false (writing nothing) when they cannot be protected.

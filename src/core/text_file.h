@@ -23,7 +23,8 @@ bool readFileBytes(const QString& path, QByteArray& bytes, QString* error = null
 // Writes `lines`, each followed by CR LF, as UTF-8 (with a byte-order mark
 // when `withBom`), replacing `path` atomically: a failure at any point leaves
 // the previous file as it was.
-bool writeLinesAtomically(const QString& path, const QStringList& lines, bool withBom, QString* error = nullptr);
+bool writeLinesAtomically(const QString& path, const QStringList& lines, bool withBom,
+                          QString* error = nullptr);
 
 // Replaces `path` atomically with `bytes`.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);

@@ -17,7 +17,8 @@ size_t appendBody(char* data, size_t size, size_t count, void* user) {
 
 } // namespace
 
-QByteArray accountUrl(const QString& base, const QString& path, const QList<QPair<QString, QString>>& values) {
+QByteArray accountUrl(const QString& base, const QString& path,
+                      const QList<QPair<QString, QString>>& values) {
     QByteArray url = base.toUtf8() + path.toUtf8();
     char sep = '?';
     for (const auto& [key, value] : values) {

@@ -71,8 +71,9 @@ QString TForm1::accountServerUrl(const QString& setting) {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kWindowCaption);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientWidth, kClientHeight);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     QPalette pal = palette();
@@ -115,14 +116,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(m_page, &QWebEnginePage::loadFinished, this, &TForm1::onLoadFinished);
     connect(tmr_login, &QTimer::timeout, this, [this] { whenSourceReady([this] { Get_login(); }); });
     connect(tmr_signup, &QTimer::timeout, this, [this] { whenSourceReady([this] { signup(); }); });
-    connect(tmr_vosstanovlenie, &QTimer::timeout, this, [this] { whenSourceReady([this] { vosstanovlenie(); }); });
+    connect(tmr_vosstanovlenie, &QTimer::timeout, this,
+            [this] { whenSourceReady([this] { vosstanovlenie(); }); });
     connect(tmr_prodolzit, &QTimer::timeout, this, [this] { whenSourceReady([this] { prodolzit(); }); });
     connect(tmr_cpp, &QTimer::timeout, this, &TForm1::checkRuntimeTick);
     connect(tmr_pastLoginPass, &QTimer::timeout, this, &TForm1::Form_Login);
     connect(tmr_login_loc, &QTimer::timeout, this, [this] {
-        runScript(m_signupNoticeIsError ? errorDialogScript(m_signupNotice) : messageDialogScript(m_signupNotice));
+        runScript(m_signupNoticeIsError ? errorDialogScript(m_signupNotice)
+                                        : messageDialogScript(m_signupNotice));
     });
-    connect(tmr_mess_vosst, &QTimer::timeout, this, [this] { runScript(messageDialogScript(kMsgResetMailSent)); });
+    connect(tmr_mess_vosst, &QTimer::timeout, this,
+            [this] { runScript(messageDialogScript(kMsgResetMailSent)); });
     connect(tmr_close, &QTimer::timeout, this, &QWidget::close);
 }
 
@@ -141,8 +145,9 @@ void TForm1::start() {
     LoadStatus = QStringLiteral("login");
     const QString loginPage = MyDir + QStringLiteral("/sys/htm/") + kLoginPage;
     if (!QFileInfo::exists(loginPage)) {
-        auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(),
-                                    QStringLiteral("Не найдена страница входа: ") + loginPage, QMessageBox::Ok, this);
+        auto* box =
+            new QMessageBox(QMessageBox::Critical, windowTitle(),
+                            QStringLiteral("Не найдена страница входа: ") + loginPage, QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("pageMissingBox"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
@@ -157,7 +162,8 @@ void TForm1::start() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     m_closing = true;
-    for (QTimer* t : findChildren<QTimer*>()) t->stop();
+    for (QTimer* t : findChildren<QTimer*>())
+        t->stop();
     m_server.stop();
     event->accept();
 }
@@ -253,7 +259,8 @@ void TForm1::GetChromSource() {
         self->OtvetHTML = html;
         if (--self->m_sourceRequests > 0) return;
         const auto deferred = std::exchange(self->m_deferred, {});
-        for (const auto& action : deferred) action();
+        for (const auto& action : deferred)
+            action();
     });
 }
 
@@ -297,7 +304,8 @@ void TForm1::Form_Login() {
     // The user may have left the sign-in page within the delay.
     if (m_page->url().fileName() != kLoginPage) return;
     if (!QFileInfo::exists(pathINI)) {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, windowTitle(), core::kSettingsMissingMessage, QMessageBox::Ok, this);
+        auto* box = new QMessageBox(QMessageBox::NoIcon, windowTitle(), core::kSettingsMissingMessage,
+                                    QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("settingsMissingBox"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
@@ -310,7 +318,8 @@ void TForm1::Form_Login() {
         runScript(clearRememberScript());
     } else {
         const QString login = ini.readString(core::ini::kSystem, QStringLiteral("Login"), QString());
-        const QString pass = core::unprotectSecret(ini.readString(core::ini::kSystem, QStringLiteral("Pass"), QString()));
+        const QString pass =
+            core::unprotectSecret(ini.readString(core::ini::kSystem, QStringLiteral("Pass"), QString()));
         runScript(prefillScript(login, pass));
     }
     emit prefilled();
@@ -320,7 +329,8 @@ void TForm1::Get_login() {
     G_name = pars_html(OtvetHTML, QStringLiteral("login_t"));
     const QString pass = pars_html(OtvetHTML, QStringLiteral("pass_t"));
     check_remember = pars_html(OtvetHTML, QStringLiteral("check_remember_t"));
-    G_msg = request(QStringLiteral("prod_login.php"), {{QStringLiteral("login"), G_name}, {QStringLiteral("password"), pass}});
+    G_msg = request(QStringLiteral("prod_login.php"),
+                    {{QStringLiteral("login"), G_name}, {QStringLiteral("password"), pass}});
     G_token = OtvetServera(G_msg, QStringLiteral("Token"));
     if (G_msg.contains(QLatin1String("Token=["))) {
         QString error;
@@ -377,7 +387,8 @@ void TForm1::signup() {
         if (!self || m_closing) return;
     }
     const bool sent = mail.contains(QLatin1String("otvet=[ok]"));
-    m_signupNotice = sent ? kMsgSignupMailSent : kMsgSignupMailFailed + (mail.isEmpty() ? kMsgServerSilent : mail);
+    m_signupNotice =
+        sent ? kMsgSignupMailSent : kMsgSignupMailFailed + (mail.isEmpty() ? kMsgServerSilent : mail);
     m_signupNoticeIsError = !sent;
     LoadStatus = QStringLiteral("login");
     Form_User(kLoginPage);

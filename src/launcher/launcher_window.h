@@ -22,12 +22,15 @@ inline const QString kStartPage = QStringLiteral("start.htm");
 inline const QString kRuntimePage = QStringLiteral("runtime.htm");
 
 inline const QString kMsgServerSilent = QStringLiteral("Сервер не отвечает. Попробуйте ещё раз!");
-inline const QString kMsgSignupMailSent = QStringLiteral("Вам на почту выслана ссылка для подтверждения регистрации.");
-inline const QString kMsgResetMailSent = QStringLiteral("Вам на почту выслана ссылка для подтверждения смены пароля.");
+inline const QString kMsgSignupMailSent =
+    QStringLiteral("Вам на почту выслана ссылка для подтверждения регистрации.");
+inline const QString kMsgResetMailSent =
+    QStringLiteral("Вам на почту выслана ссылка для подтверждения смены пароля.");
 inline const QString kMsgSignupMailFailed =
     QStringLiteral("Аккаунт создан, и войти в него можно уже сейчас, но письмо для подтверждения "
                    "регистрации отправить не удалось. Ответ сервера: ");
-inline const QString kMsgSaveFailed = QStringLiteral("Не удалось сохранить данные входа в \\sys\\system.ini: ");
+inline const QString kMsgSaveFailed =
+    QStringLiteral("Не удалось сохранить данные входа в \\sys\\system.ini: ");
 inline const QString kWindowCaption = QStringLiteral("Loading Glossivox v1.7+");
 
 // How often the confirmation mail is asked for after a sign-up before the

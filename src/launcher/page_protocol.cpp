@@ -41,12 +41,18 @@ QString decodeHtmlText(const QString& text) {
         }
         const QString name = text.mid(i + 1, semi - i - 1);
         char32_t cp = 0;
-        if (name == QLatin1String("amp")) cp = '&';
-        else if (name == QLatin1String("lt")) cp = '<';
-        else if (name == QLatin1String("gt")) cp = '>';
-        else if (name == QLatin1String("quot")) cp = '"';
-        else if (name == QLatin1String("apos")) cp = '\'';
-        else if (name == QLatin1String("nbsp")) cp = 0xA0;
+        if (name == QLatin1String("amp"))
+            cp = '&';
+        else if (name == QLatin1String("lt"))
+            cp = '<';
+        else if (name == QLatin1String("gt"))
+            cp = '>';
+        else if (name == QLatin1String("quot"))
+            cp = '"';
+        else if (name == QLatin1String("apos"))
+            cp = '\'';
+        else if (name == QLatin1String("nbsp"))
+            cp = 0xA0;
         else if (name.startsWith(u'#')) {
             bool ok = false;
             const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
@@ -79,13 +85,27 @@ QString jsString(const QString& text) {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         switch (u) {
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'\'': out += QLatin1String("\\'"); break;
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
-        case u'<': out += QLatin1String("\\x3C"); break;
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'\'':
+            out += QLatin1String("\\'");
+            break;
+        case u'"':
+            out += QLatin1String("\\\"");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        case u'<':
+            out += QLatin1String("\\x3C");
+            break;
         default:
             if (u < 0x20 || u == 0x7F || u == 0x2028 || u == 0x2029)
                 out += QStringLiteral("\\u%1").arg(static_cast<uint>(u), 4, 16, QLatin1Char('0'));
@@ -97,15 +117,18 @@ QString jsString(const QString& text) {
 }
 
 QString navigationScript(const QString& page) {
-    return QStringLiteral(" $( \"body\" ).fadeOut( 500, function() {document.location.href = \"%1\";});").arg(jsString(page));
+    return QStringLiteral(" $( \"body\" ).fadeOut( 500, function() {document.location.href = \"%1\";});")
+        .arg(jsString(page));
 }
 
 QString errorDialogScript(const QString& text) {
-    return QStringLiteral("$('#error_message').modal('show');$('.modal-body').text('%1');").arg(jsString(text));
+    return QStringLiteral("$('#error_message').modal('show');$('.modal-body').text('%1');")
+        .arg(jsString(text));
 }
 
 QString messageDialogScript(const QString& text) {
-    return QStringLiteral("$('#modal_message').modal('show');$('.modal-body').text('%1');").arg(jsString(text));
+    return QStringLiteral("$('#modal_message').modal('show');$('.modal-body').text('%1');")
+        .arg(jsString(text));
 }
 
 QString clearRememberScript() {

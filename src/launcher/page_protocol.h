@@ -12,7 +12,7 @@ namespace glx::launcher {
 
 // Navigation markers, in the order they are acted on.
 inline const QStringList kMarkers = {
-    QStringLiteral("[prodolzit]"), QStringLiteral("[login]"),     QStringLiteral("[signup]"),
+    QStringLiteral("[prodolzit]"), QStringLiteral("[login]"),      QStringLiteral("[signup]"),
     QStringLiteral("[Glossivox]"), QStringLiteral("[InstallCpp]"), QStringLiteral("[vosstanovlenie]"),
 };
 

@@ -42,9 +42,10 @@ QString runtimeMessage(const RuntimeCheck& check) {
     if (check.complete()) return QStringLiteral("Все библиотеки на месте.");
     if (check.missing.size() == 1 && !check.missing.first().contains(QLatin1String(".so")))
         return QStringLiteral("Не найдена программа %1 в папке программы.").arg(check.missing.first());
-    return QStringLiteral("Не найдены библиотеки, без которых Murmurix не запустится: %1. "
-                          "Установите их (sudo bash scripts/install-deps.sh или пакетами вашего дистрибутива) "
-                          "и нажмите «Проверить снова».")
+    return QStringLiteral(
+               "Не найдены библиотеки, без которых Murmurix не запустится: %1. "
+               "Установите их (sudo bash scripts/install-deps.sh или пакетами вашего дистрибутива) "
+               "и нажмите «Проверить снова».")
         .arg(check.missing.join(QLatin1String(", ")));
 }
 

@@ -121,7 +121,8 @@ void bandCrop(cv::Mat& image, int probeOffset, int margin, int kind) {
         image = failing ? copyRows(image, 0, *failing + m) : empty;
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

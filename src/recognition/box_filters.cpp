@@ -19,10 +19,10 @@ using simd::in;
 using simd::le;
 
 // Runs a mask predicate over `source` into `result` (which may be the same image).
-template <class Boxes>
-void applyBoxes(const cv::Mat& source, cv::Mat& result, Boxes boxes) {
+template <class Boxes> void applyBoxes(const cv::Mat& source, cv::Mat& result, Boxes boxes) {
     simd::runSimd([&]<class V>() GLX_INLINE_LAMBDA {
-        simd::maskImage<V>(source, result, [=](const Pixels<V>& p) GLX_INLINE_LAMBDA { return boxes(p.r, p.g, p.b); });
+        simd::maskImage<V>(source, result,
+                           [=](const Pixels<V>& p) GLX_INLINE_LAMBDA { return boxes(p.r, p.g, p.b); });
     });
 }
 
@@ -35,9 +35,9 @@ void divinityLineKernel(cv::Mat& image) {
 void divinityNameKernel(cv::Mat& image, bool keyboard) {
     const std::uint8_t keyboardBox = keyboard ? 0xFF : 0;
     applyBoxes(image, image, [=](auto r, auto g, auto b) GLX_INLINE_LAMBDA {
-        return (ge(r, 121) & ge(g, 101) & le(b, 19)) | (in(r, 106, 179) & in(g, 61, 119) & in(b, 6, 74))
-               | (in(r, 71, 159) & in(g, 81, 179) & in(b, 41, 119))
-               | (ge(r, 101) & ge(g, 86) & ge(b, 76) & keyboardBox);
+        return (ge(r, 121) & ge(g, 101) & le(b, 19)) | (in(r, 106, 179) & in(g, 61, 119) & in(b, 6, 74)) |
+               (in(r, 71, 159) & in(g, 81, 179) & in(b, 41, 119)) |
+               (ge(r, 101) & ge(g, 86) & ge(b, 76) & keyboardBox);
     });
 }
 
@@ -49,16 +49,19 @@ void elderScrollsKernel(cv::Mat& image, std::uint8_t least) {
 
 void dyingLightKernel(cv::Mat& image, std::uint8_t redLow, std::uint8_t blueHigh) {
     applyBoxes(image, image, [=](auto r, auto g, auto b) GLX_INLINE_LAMBDA {
-        return (in(r, redLow, 245) & in(g, 115, 125) & le(b, blueHigh)) | (in(r, 110, 120) & in(g, 50, 65) & in(b, 5, 20));
+        return (in(r, redLow, 245) & in(g, 115, 125) & le(b, blueHigh)) |
+               (in(r, 110, 120) & in(g, 50, 65) & in(b, 5, 20));
     });
 }
 
 void fallout4NameKernel(const cv::Mat& source, cv::Mat& result) {
-    applyBoxes(source, result, [](auto r, auto g, auto b) GLX_INLINE_LAMBDA { return le(r, 40) & ge(g, 240) & le(b, 40); });
+    applyBoxes(source, result,
+               [](auto r, auto g, auto b) GLX_INLINE_LAMBDA { return le(r, 40) & ge(g, 240) & le(b, 40); });
 }
 
 void fallout4LineKernel(const cv::Mat& source, cv::Mat& result) {
-    applyBoxes(source, result, [](auto r, auto g, auto b) GLX_INLINE_LAMBDA { return le(r, 50) & ge(g, 200) & ge(b, 200); });
+    applyBoxes(source, result,
+               [](auto r, auto g, auto b) GLX_INLINE_LAMBDA { return le(r, 50) & ge(g, 200) & ge(b, 200); });
 }
 
 bool isWhiteAt(const cv::Mat& image, int x, int y) {

@@ -49,7 +49,8 @@ ColourRangesResult parseColourRanges(const QString& red, const QString& green, c
     for (int i = 0; i < 3; ++i) {
         const auto parsed = parseChannelRange(*texts[i]);
         if (!parsed) {
-            const QString message = QStringLiteral("Диапазон канала \"%1\" не является числом").arg(*texts[i]);
+            const QString message =
+                QStringLiteral("Диапазон канала \"%1\" не является числом").arg(*texts[i]);
             return {std::nullopt, RangeError{*texts[i], message}};
         }
         *targets[i] = *parsed;

@@ -30,10 +30,17 @@ void ensureBgr(cv::Mat& image) {
         converted = image;
     }
     switch (converted.channels()) {
-    case 1: cv::cvtColor(converted, converted, cv::COLOR_GRAY2BGR); break;
-    case 4: cv::cvtColor(converted, converted, cv::COLOR_BGRA2BGR); break;
-    case 3: break;
-    default: converted = cv::Mat(image.size(), CV_8UC3, cv::Scalar::all(255)); break;
+    case 1:
+        cv::cvtColor(converted, converted, cv::COLOR_GRAY2BGR);
+        break;
+    case 4:
+        cv::cvtColor(converted, converted, cv::COLOR_BGRA2BGR);
+        break;
+    case 3:
+        break;
+    default:
+        converted = cv::Mat(image.size(), CV_8UC3, cv::Scalar::all(255));
+        break;
     }
     image = converted;
 }
@@ -61,8 +68,8 @@ void rangeKernel(cv::Mat& image, ByteRange r, ByteRange g, ByteRange b, bool ins
     const std::uint8_t flip = insideBlack ? 0 : 0xFF;
     runSimd([&]<class V>() GLX_INLINE_LAMBDA {
         maskImage<V>(image, image, [=](const Pixels<V>& p) GLX_INLINE_LAMBDA {
-            const V inside = simd::in(p.r, byte(r.lo), byte(r.hi)) & simd::in(p.g, byte(g.lo), byte(g.hi))
-                             & simd::in(p.b, byte(b.lo), byte(b.hi));
+            const V inside = simd::in(p.r, byte(r.lo), byte(r.hi)) & simd::in(p.g, byte(g.lo), byte(g.hi)) &
+                             simd::in(p.b, byte(b.lo), byte(b.hi));
             return inside ^ flip;
         });
     });
@@ -76,8 +83,9 @@ void greyKernel(cv::Mat& image, int threshold, bool lowWhite) {
     const std::uint8_t flip = lowWhite ? 0xFF : 0;
     runSimd([&]<class V>() GLX_INLINE_LAMBDA {
         maskImage<V>(image, image, [=](const Pixels<V>& p) GLX_INLINE_LAMBDA {
-            return simd::wideMask(p, [=](auto r, auto g, auto b) GLX_INLINE_LAMBDA { return r + g + b + 1 < limit; })
-                   ^ flip;
+            return simd::wideMask(p, [=](auto r, auto g, auto b)
+                                         GLX_INLINE_LAMBDA { return r + g + b + 1 < limit; }) ^
+                   flip;
         });
     });
 }
@@ -94,14 +102,16 @@ luminanceBelowV3(const Pixels<simd::V32>& p, __m256i limitEighth, __m256i limitR
     const __m256i bigWeights = _mm256_set1_epi16(static_cast<short>(37 | (73 << 8)));
     const __m256i smallWeights = _mm256_set1_epi16(3 | (3 << 8));
     const auto half = [&](__m256i rg, __m256i b16) __attribute__((always_inline, target("arch=x86-64-v3"))) {
-        const __m256i small = _mm256_add_epi16(_mm256_maddubs_epi16(rg, smallWeights), _mm256_add_epi16(b16, b16));
+        const __m256i small =
+            _mm256_add_epi16(_mm256_maddubs_epi16(rg, smallWeights), _mm256_add_epi16(b16, b16));
         const __m256i eighth =
-            _mm256_add_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(rg, bigWeights), _mm256_mullo_epi16(b16, _mm256_set1_epi16(14))),
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(rg, bigWeights),
+                                              _mm256_mullo_epi16(b16, _mm256_set1_epi16(14))),
                              _mm256_srli_epi16(small, 3));
         const __m256i rest = _mm256_and_si256(small, _mm256_set1_epi16(7));
-        return _mm256_or_si256(_mm256_cmpgt_epi16(limitEighth, eighth),
-                               _mm256_and_si256(_mm256_cmpeq_epi16(eighth, limitEighth),
-                                                _mm256_cmpgt_epi16(limitRest, rest)));
+        return _mm256_or_si256(
+            _mm256_cmpgt_epi16(limitEighth, eighth),
+            _mm256_and_si256(_mm256_cmpeq_epi16(eighth, limitEighth), _mm256_cmpgt_epi16(limitRest, rest)));
     };
     // Unpacking and packing both work inside 16-byte lanes, so every pixel
     // returns to its place.
@@ -110,7 +120,7 @@ luminanceBelowV3(const Pixels<simd::V32>& p, __m256i limitEighth, __m256i limitR
 }
 
 __attribute__((target("arch=x86-64-v3"))) void luminanceV3(cv::Mat& image, std::int16_t limitEighth,
-                                                            std::int16_t limitRest, std::uint8_t flip) {
+                                                           std::int16_t limitRest, std::uint8_t flip) {
     using simd::V32;
     const __m256i eighthV = _mm256_set1_epi16(limitEighth);
     const __m256i restV = _mm256_set1_epi16(limitRest);
@@ -120,12 +130,14 @@ __attribute__((target("arch=x86-64-v3"))) void luminanceV3(cv::Mat& image, std::
         std::uint8_t* row = image.ptr<std::uint8_t>(y);
         int x = 0;
         for (; x + 32 <= width; x += 32) {
-            const auto below = reinterpret_cast<V32>(luminanceBelowV3(simd::loadPixels<V32>(row + 3 * x), eighthV, restV));
+            const auto below =
+                reinterpret_cast<V32>(luminanceBelowV3(simd::loadPixels<V32>(row + 3 * x), eighthV, restV));
             simd::storeGrey<V32>(row + 3 * x, ~(below ^ flipV));
         }
         if (x < width) {
             const int count = width - x;
-            const auto below = reinterpret_cast<V32>(luminanceBelowV3(simd::loadSome<V32>(row + 3 * x, count), eighthV, restV));
+            const auto below = reinterpret_cast<V32>(
+                luminanceBelowV3(simd::loadSome<V32>(row + 3 * x, count), eighthV, restV));
             simd::storeSome<V32>(row + 3 * x, count, ~(below ^ flipV));
         }
     }
@@ -150,13 +162,15 @@ void luminanceKernel(cv::Mat& image, int limitThousandths, bool lowBlack) {
 #endif
     runSimd([&]<class V>() GLX_INLINE_LAMBDA {
         maskImage<V>(image, image, [=](const Pixels<V>& p) GLX_INLINE_LAMBDA {
-            return simd::wideMask(p, [=](auto r, auto g, auto b) GLX_INLINE_LAMBDA {
-                       const auto small = 3 * (r + g) + 2 * b;
-                       const auto eighth = simd::asSigned(37 * r + 73 * g + 14 * b + (small >> 3));
-                       const auto rest = simd::asSigned(small & 7);
-                       return (eighth < limitEighth) | ((eighth == limitEighth) & (rest < limitRest));
-                   })
-                   ^ flip;
+            return simd::wideMask(
+                       p,
+                       [=](auto r, auto g, auto b) GLX_INLINE_LAMBDA {
+                           const auto small = 3 * (r + g) + 2 * b;
+                           const auto eighth = simd::asSigned(37 * r + 73 * g + 14 * b + (small >> 3));
+                           const auto rest = simd::asSigned(small & 7);
+                           return (eighth < limitEighth) | ((eighth == limitEighth) & (rest < limitRest));
+                       }) ^
+                   flip;
         });
     });
 }

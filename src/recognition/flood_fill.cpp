@@ -16,8 +16,8 @@ void paint(std::uint8_t* p, const std::array<std::uint8_t, 3>& c) {
 
 } // namespace
 
-void floodFill4(cv::Mat& image, int x, int y, std::array<std::uint8_t, 3> from, std::array<std::uint8_t, 3> to,
-                std::vector<std::pair<int, int>>& stack) {
+void floodFill4(cv::Mat& image, int x, int y, std::array<std::uint8_t, 3> from,
+                std::array<std::uint8_t, 3> to, std::vector<std::pair<int, int>>& stack) {
     if (from == to || x < 0 || y < 0 || x >= image.cols || y >= image.rows) {
         return;
     }

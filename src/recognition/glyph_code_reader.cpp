@@ -28,7 +28,8 @@ std::array<GlyphMask, 2> textMasks(const cv::Mat& frame) {
             const int g = p[3 * x + 1];
             const int r = p[3 * x + 2];
             const bool grey = std::abs(r - g) <= 20 && std::abs(g - b) <= 20;
-            masks[0](y, x) = (grey && r > 100 && g > 100 && b > 100 && r < 255 && g < 255 && b < 255) ? 255 : 0;
+            masks[0](y, x) =
+                (grey && r > 100 && g > 100 && b > 100 && r < 255 && g < 255 && b < 255) ? 255 : 0;
             masks[1](y, x) = (grey && r > 60 && g > 60 && b > 60 && r < 110 && g < 110 && b < 110) ? 255 : 0;
         }
     }
@@ -100,8 +101,9 @@ std::vector<GlyphCodeEntry> readGlyphCodes(const cv::Mat& source, const QString&
     const int height = frame.rows;
     int current = 0;
     for (int y = 0; y <= height - kBottomReserve;) {
-        while (current == 0 && y <= height - kBottomReserve && templateMatch(masks[0], frame.cols / 2, y, blank)
-               && templateMatch(masks[1], frame.cols / 2, y, blank)) {
+        while (current == 0 && y <= height - kBottomReserve &&
+               templateMatch(masks[0], frame.cols / 2, y, blank) &&
+               templateMatch(masks[1], frame.cols / 2, y, blank)) {
             y += kBlankSkip;
         }
         if (y > height - kBottomReserve) {

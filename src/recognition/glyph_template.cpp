@@ -13,7 +13,8 @@ bool templateMatch(const GlyphMask& mask, int x, int y, const GlyphTemplate& gly
     if (x + width > mask.cols || y + height > mask.rows) {
         return false;
     }
-    const auto count = static_cast<int>(std::min<std::size_t>(glyph.cells.size(), std::size_t(width) * height));
+    const auto count =
+        static_cast<int>(std::min<std::size_t>(glyph.cells.size(), std::size_t(width) * height));
     for (int i = 0; i < count; ++i) {
         const char cell = glyph.cells[static_cast<std::size_t>(i)];
         if (cell == '-') {

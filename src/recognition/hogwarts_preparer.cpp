@@ -29,8 +29,8 @@ HogwartsParams paramsFor(const QString& resolution) {
     if (resolution == QLatin1String("1600x900")) {
         return {30, 60, 30, 22, 2.0, 1.5, 27, 24};
     }
-    if (resolution == QLatin1String("2560x1440") || resolution == QLatin1String("3440x1440")
-        || resolution == QLatin1String("5120x1440")) {
+    if (resolution == QLatin1String("2560x1440") || resolution == QLatin1String("3440x1440") ||
+        resolution == QLatin1String("5120x1440")) {
         return {65, 130, 52, 36, 1.1, 1.0, 37, 31};
     }
     if (resolution == QLatin1String("3840x1600")) {
@@ -80,8 +80,8 @@ public:
         for (int x = 0; x <= width - 5; ++x) {
             bool dark = true;
             for (int y = top; y < top + height && dark; ++y) {
-                dark = boxDark(x, y) && boxDark(x + 1, y) && boxDark(x + 2, y)
-                       && boxDark(width - x - 2, y, mirroredMax);
+                dark = boxDark(x, y) && boxDark(x + 1, y) && boxDark(x + 2, y) &&
+                       boxDark(width - x - 2, y, mirroredMax);
             }
             if (dark) {
                 return x;

@@ -27,11 +27,9 @@ using simd::is;
 // of its bits, so only the pixels that changed are tested again, and only for
 // the classes some of them had in frame 0 (`wanted` lets bits() leave out the
 // others: their bits could not meet a frame-0 bit anyway).
-template <class Classes>
-struct Symmetric {
+template <class Classes> struct Symmetric {
     Classes classes;
-    template <class V>
-    GLX_INLINE V first(const simd::Pixels<V>& p, V wide) const {
+    template <class V> GLX_INLINE V first(const simd::Pixels<V>& p, V wide) const {
         return classes.bits(p.r, p.g, p.b, wide, 0xFF);
     }
     template <class V>
@@ -49,8 +47,7 @@ struct Symmetric {
 
 // Classes that hold every channel in one range test the smallest and the
 // largest channel once.
-template <class V>
-struct Spread {
+template <class V> struct Spread {
     V low;
     V high;
     GLX_INLINE Spread(V r, V g, V b) : low(r < g ? r : g), high(r > g ? r : g) {
@@ -63,8 +60,7 @@ struct Spread {
 
 struct EldenRing {
     std::uint8_t low;
-    template <class V>
-    GLX_INLINE V bits(V r, V g, V b, V, std::uint8_t) const {
+    template <class V> GLX_INLINE V bits(V r, V g, V b, V, std::uint8_t) const {
         return Spread<V>(r, g, b).within(low, 240) & diffIn(r, g, 25, 30) & diffIn(r, b, 25, 30);
     }
 };
@@ -72,13 +68,11 @@ struct EldenRing {
 // A pixel has at most one of the six exact colours, so the pair shares an
 // exact class when the two pixels are equal and frame 0's has one of them.
 struct Gta4 {
-    template <class V>
-    GLX_INLINE static V exact(V r, V g, V b) {
-        return is(r, g, b, 225, 225, 225) | is(r, g, b, 140, 140, 140) | is(r, g, b, 51, 105, 114)
-               | is(r, g, b, 215, 197, 121) | is(r, g, b, 153, 69, 69) | is(r, g, b, 81, 109, 162);
+    template <class V> GLX_INLINE static V exact(V r, V g, V b) {
+        return is(r, g, b, 225, 225, 225) | is(r, g, b, 140, 140, 140) | is(r, g, b, 51, 105, 114) |
+               is(r, g, b, 215, 197, 121) | is(r, g, b, 153, 69, 69) | is(r, g, b, 81, 109, 162);
     }
-    template <class V>
-    GLX_INLINE V first(const simd::Pixels<V>& p, V wide) const {
+    template <class V> GLX_INLINE V first(const simd::Pixels<V>& p, V wide) const {
         return (exact(p.r, p.g, p.b) & 1) | (wide & ge(p.r, 215) & ge(p.g, 17) & ge(p.b, 110) & 2);
     }
     template <class V>
@@ -92,8 +86,7 @@ struct Gta4 {
 struct Gta5 {
     std::uint8_t lightLow;
     std::uint8_t a, b, c; // -a <= R - G <= b, -10 <= R - B <= c
-    template <class V>
-    GLX_INLINE V bits(V r, V g, V bl, V, std::uint8_t wanted) const {
+    template <class V> GLX_INLINE V bits(V r, V g, V bl, V, std::uint8_t wanted) const {
         V out = simd::splat<V>(0);
         if (wanted & 3) {
             const Spread<V> spread(r, g, bl);
@@ -117,8 +110,7 @@ struct Gta5 {
 
 struct MaxPayne3 {
     bool video4k;
-    template <class V>
-    GLX_INLINE V bits(V r, V g, V b, V, std::uint8_t) const {
+    template <class V> GLX_INLINE V bits(V r, V g, V b, V, std::uint8_t) const {
         const Spread<V> spread(r, g, b);
         if (video4k) {
             const V c1 = ge(spread.low, 165) & diffIn(r, g, 16, 15) & diffIn(r, b, 20, 25);
@@ -143,7 +135,8 @@ bool sameShape(std::span<const cv::Mat> frames) {
 // final mask directly: survivors black, the rest white. Columns from
 // wideFrom to wideTo get an all-ones `wide` mask, the others zero.
 template <class Classes>
-void combine(std::span<const cv::Mat> frames, cv::Mat& result, const Classes& classBounds, int wideFrom, int wideTo) {
+void combine(std::span<const cv::Mat> frames, cv::Mat& result, const Classes& classBounds, int wideFrom,
+             int wideTo) {
     const cv::Mat& first = frames[0];
     const int width = first.cols;
     const std::size_t count = frames.size();
@@ -167,7 +160,8 @@ void combine(std::span<const cv::Mat> frames, cv::Mat& result, const Classes& cl
                     // skip the later frames.
                     V live = simd::splat<V>(simd::none(firstBits) ? 0 : 0xFF);
                     for (std::size_t k = later; k < count && !simd::none(live); ++k) {
-                        const simd::Pixels<V> pk = simd::loadSome<V>(frames[k].ptr<std::uint8_t>(y) + 3 * x, todo);
+                        const simd::Pixels<V> pk =
+                            simd::loadSome<V>(frames[k].ptr<std::uint8_t>(y) + 3 * x, todo);
                         live &= classes.pairs(firstBits, p0, pk, wide);
                     }
                     simd::storeSome<V>(out + 3 * x, todo, ~live);
@@ -216,7 +210,8 @@ void gta4Filter(std::span<const cv::Mat> frames, cv::Mat& result, const QString&
 
 void maxPayne3Filter(std::span<const cv::Mat> frames, cv::Mat& result, const QString& resolution) {
     if (prepare(frames, result)) {
-        combine(frames, result, Symmetric<MaxPayne3>{{resolution == QLatin1String("video 3840x2160")}}, 0, -1);
+        combine(frames, result, Symmetric<MaxPayne3>{{resolution == QLatin1String("video 3840x2160")}}, 0,
+                -1);
     }
 }
 

@@ -38,9 +38,11 @@ void markLight(cv::Mat& image, std::uint8_t* darkness, std::uint8_t* light) {
                 const simd::Pixels<V> p = simd::loadSome<V>(row + 3 * x, todo);
                 // darkness = 255 - (R + G + B) / 3 rounded; the third is never
                 // a tie, so rounding it is (sum + 1) / 3.
-                const auto third = [](auto r, auto g, auto b) GLX_INLINE_LAMBDA { return (r + g + b + 1) / 3; };
-                const V rounded = simd::narrowValues<V>(third(simd::widenLow(p.r), simd::widenLow(p.g), simd::widenLow(p.b)),
-                                                        third(simd::widenHigh(p.r), simd::widenHigh(p.g), simd::widenHigh(p.b)));
+                const auto third = [](auto r, auto g, auto b)
+                                       GLX_INLINE_LAMBDA { return (r + g + b + 1) / 3; };
+                const V rounded = simd::narrowValues<V>(
+                    third(simd::widenLow(p.r), simd::widenLow(p.g), simd::widenLow(p.b)),
+                    third(simd::widenHigh(p.r), simd::widenHigh(p.g), simd::widenHigh(p.b)));
                 const V dark = 255 - rounded;
                 const V isLight = reinterpret_cast<V>(dark < kLightBelow);
                 const V blueGreen = 255 - (isLight & 1); // marker 254, white 255
@@ -69,7 +71,8 @@ GLX_PIXEL_CLONES
 void profileHits(const std::uint8_t* darkness, int width, int height, int y, std::uint8_t* __restrict hits) {
     const std::uint8_t* d = darkness + static_cast<std::size_t>(y) * width;
     const auto between = [](std::uint8_t v, std::uint8_t above, std::uint8_t atMost) GLX_INLINE_LAMBDA {
-        return static_cast<std::uint8_t>(static_cast<std::uint8_t>(v - above - 1) < static_cast<std::uint8_t>(atMost - above));
+        return static_cast<std::uint8_t>(static_cast<std::uint8_t>(v - above - 1) <
+                                         static_cast<std::uint8_t>(atMost - above));
     };
     for (int x = 0; x < width; ++x) {
         hits[x] = 0;
@@ -122,7 +125,9 @@ void outlineFill(cv::Mat& image) {
 
     // Fills the marker-coloured region at (x, y) with black; nothing when the
     // seed is not marker-coloured (already filled, or a dark pixel).
-    const auto fillMarker = [&](int x, int y) { detail::floodFill4(image, x, y, kMarker, kBlackPixel, stack); };
+    const auto fillMarker = [&](int x, int y) {
+        detail::floodFill4(image, x, y, kMarker, kBlackPixel, stack);
+    };
 
     // Every profile only turns whole marker regions black and a filled region
     // ignores later seeds, so the result does not depend on the visiting order;

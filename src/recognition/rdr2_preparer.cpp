@@ -33,16 +33,19 @@ std::optional<Rdr2Row> rowFor(const QString& r) {
         return Rdr2Row{{18, 20, 2, 3, 4, 13, 14, 2, 5, 5, 3, 3, 30, 7, 4, 30, 4, 15, 2}, MaskGroup::Simple};
     }
     if (is("1280x1024")) {
-        return Rdr2Row{{26, 30, 2, 5, 6, 19, 20, 4, 8, 8, 5, 5, 50, 10, 7, 50, 4, 20, 0}, MaskGroup::Standard};
+        return Rdr2Row{{26, 30, 2, 5, 6, 19, 20, 4, 8, 8, 5, 5, 50, 10, 7, 50, 4, 20, 0},
+                       MaskGroup::Standard};
     }
     if (is("1440x900")) {
         return Rdr2Row{{22, 30, 2, 4, 5, 16, 17, 2, 8, 8, 5, 5, 50, 10, 7, 50, 4, 20, 5}, MaskGroup::Simple};
     }
     if (is("1600x900")) {
-        return Rdr2Row{{23, 30, 2, 5, 6, 17, 18, 2, 10, 10, 5, 5, 50, 10, 7, 50, 4, 20, 0}, MaskGroup::Standard};
+        return Rdr2Row{{23, 30, 2, 5, 6, 17, 18, 2, 10, 10, 5, 5, 50, 10, 7, 50, 4, 20, 0},
+                       MaskGroup::Standard};
     }
     if (is("1680x1050")) {
-        return Rdr2Row{{27, 30, 2, 6, 7, 20, 21, 3, 8, 8, 5, 5, 50, 10, 7, 50, 4, 20, 0}, MaskGroup::Standard};
+        return Rdr2Row{{27, 30, 2, 6, 7, 20, 21, 3, 8, 8, 5, 5, 50, 10, 7, 50, 4, 20, 0},
+                       MaskGroup::Standard};
     }
     const Rdr2Params fullHd{27, 30, 2, 5, 6, 20, 21, 4, 10, 10, 5, 5, 45, 8, 7, 50, 4, 20, 0};
     if (is("1920x1080")) {
@@ -55,16 +58,20 @@ std::optional<Rdr2Row> rowFor(const QString& r) {
         return Rdr2Row{fullHd, MaskGroup::Wide};
     }
     if (is("2560x1440")) {
-        return Rdr2Row{{35, 37, 2, 7, 8, 26, 27, 5, 13, 13, 6, 6, 60, 15, 15, 65, 5, 25, 0}, MaskGroup::Standard};
+        return Rdr2Row{{35, 37, 2, 7, 8, 26, 27, 5, 13, 13, 6, 6, 60, 15, 15, 65, 5, 25, 0},
+                       MaskGroup::Standard};
     }
     if (is("3440x1440") || is("5120x1440")) {
-        return Rdr2Row{{35, 37, 2, 7, 8, 26, 27, 5, 13, 13, 6, 6, 60, 13, 9, 60, 5, 25, 0}, MaskGroup::Standard};
+        return Rdr2Row{{35, 37, 2, 7, 8, 26, 27, 5, 13, 13, 6, 6, 60, 13, 9, 60, 5, 25, 0},
+                       MaskGroup::Standard};
     }
     if (is("3840x1600")) {
-        return Rdr2Row{{41, 50, 2, 9, 10, 31, 32, 5, 13, 13, 6, 6, 85, 20, 20, 85, 5, 25, 0}, MaskGroup::Standard};
+        return Rdr2Row{{41, 50, 2, 9, 10, 31, 32, 5, 13, 13, 6, 6, 85, 20, 20, 85, 5, 25, 0},
+                       MaskGroup::Standard};
     }
     if (is("3840x2160")) {
-        return Rdr2Row{{56, 70, 2, 13, 14, 42, 43, 8, 15, 15, 10, 10, 115, 25, 25, 115, 7, 30, 0}, MaskGroup::Standard};
+        return Rdr2Row{{56, 70, 2, 13, 14, 42, 43, 8, 15, 15, 10, 10, 115, 25, 25, 115, 7, 30, 0},
+                       MaskGroup::Standard};
     }
     return std::nullopt;
 }
@@ -74,8 +81,8 @@ bool inside(int v, int lowExclusive, int highExclusive) {
 }
 
 bool lightGrey(int r, int g, int b) {
-    return r >= 136 && g >= 136 && b >= 136 && r < 255 && g < 255 && b < 255 && r - g >= -9 && r - g <= 12
-           && g - b >= -9 && g - b <= 20;
+    return r >= 136 && g >= 136 && b >= 136 && r < 255 && g < 255 && b < 255 && r - g >= -9 && r - g <= 12 &&
+           g - b >= -9 && g - b <= 20;
 }
 
 bool textPixel(MaskGroup group, int r, int g, int b) {
@@ -84,22 +91,22 @@ bool textPixel(MaskGroup group, int r, int g, int b) {
     }
     switch (group) {
     case MaskGroup::Standard:
-        return (inside(r, 70, 110) && inside(g, 70, 110) && inside(b, 70, 110) && r - g >= -5 && r - g <= 5
-                && g - b >= -5 && g - b <= 10)
-               || lightGrey(r, g, b)
-               || (r >= 71 && r <= 109 && g >= 71 && g <= 109 && b >= 71 && b <= 109 && r - g >= -10 && r - g <= 10
-                   && g - b >= -10 && g - b <= 10);
+        return (inside(r, 70, 110) && inside(g, 70, 110) && inside(b, 70, 110) && r - g >= -5 && r - g <= 5 &&
+                g - b >= -5 && g - b <= 10) ||
+               lightGrey(r, g, b) ||
+               (r >= 71 && r <= 109 && g >= 71 && g <= 109 && b >= 71 && b <= 109 && r - g >= -10 &&
+                r - g <= 10 && g - b >= -10 && g - b <= 10);
     case MaskGroup::Video:
-        return (inside(r, 70, 115) && inside(g, 70, 115) && inside(b, 70, 115) && r - g >= -10 && r - g <= 15
-                && g - b >= -10 && g - b <= 15)
-               || lightGrey(r, g, b);
+        return (inside(r, 70, 115) && inside(g, 70, 115) && inside(b, 70, 115) && r - g >= -10 &&
+                r - g <= 15 && g - b >= -10 && g - b <= 15) ||
+               lightGrey(r, g, b);
     case MaskGroup::Wide:
-        return (inside(r, 70, 110) && inside(g, 70, 110) && inside(b, 70, 110) && r - g >= -5 && r - g <= 10
-                && g - b >= -5 && g - b <= 15)
-               || lightGrey(r, g, b);
+        return (inside(r, 70, 110) && inside(g, 70, 110) && inside(b, 70, 110) && r - g >= -5 &&
+                r - g <= 10 && g - b >= -5 && g - b <= 15) ||
+               lightGrey(r, g, b);
     case MaskGroup::Simple:
-        return (r >= 61 && r <= 109 && g >= 61 && g <= 109 && b >= 61 && b <= 109)
-               || (r >= 136 && g >= 136 && b >= 136 && r < 255 && g < 255 && b < 255);
+        return (r >= 61 && r <= 109 && g >= 61 && g <= 109 && b >= 61 && b <= 109) ||
+               (r >= 136 && g >= 136 && b >= 136 && r < 255 && g < 255 && b < 255);
     }
     return false;
 }
@@ -155,7 +162,8 @@ bool lineAt(const BlackCounts& counts, const Rdr2Params& q, int width, int f, in
     if (counts.black(width - p - q.rw, width - p - 1, f + 1, f + h) <= q.rmin) {
         return false;
     }
-    if (counts.black(p, width - p - 1, f, f) != 0 || counts.black(p, width - p - 1, f + h + 1, f + h + 1) != 0) {
+    if (counts.black(p, width - p - 1, f, f) != 0 ||
+        counts.black(p, width - p - 1, f + h + 1, f + h + 1) != 0) {
         return false;
     }
     if (counts.black(p, p, f, f + h + 1) != 0) {
@@ -166,14 +174,14 @@ bool lineAt(const BlackCounts& counts, const Rdr2Params& q, int width, int f, in
     }
     const int cl = width / 2 - c;
     const int cr = width / 2 + c;
-    if (counts.white(cl, cr, f + 1 + q.o1, f + 1 + q.o1) <= q.m1
-        || counts.black(cl, cr, f + 1 + q.o2, f + 1 + q.o2) <= q.m2
-        || counts.black(cl, cr, f + 1 + q.o3, f + 1 + q.o3) <= q.m3
-        || counts.white(cl, cr, f + 1 + q.o4, f + 1 + q.o4) <= q.m4) {
+    if (counts.white(cl, cr, f + 1 + q.o1, f + 1 + q.o1) <= q.m1 ||
+        counts.black(cl, cr, f + 1 + q.o2, f + 1 + q.o2) <= q.m2 ||
+        counts.black(cl, cr, f + 1 + q.o3, f + 1 + q.o3) <= q.m3 ||
+        counts.white(cl, cr, f + 1 + q.o4, f + 1 + q.o4) <= q.m4) {
         return false;
     }
-    return counts.black(p + 1, p + 1 + c, f + 1 + q.o3, f + 1 + q.o3) > q.l1
-           && counts.white(p + 1, p + 1 + c, f + 1 + q.o4, f + 1 + q.o4) > q.l2;
+    return counts.black(p + 1, p + 1 + c, f + 1 + q.o3, f + 1 + q.o3) > q.l1 &&
+           counts.white(p + 1, p + 1 + c, f + 1 + q.o4, f + 1 + q.o4) > q.l2;
 }
 
 } // namespace

@@ -64,8 +64,8 @@ void countDown(const std::uint8_t* rowOk, int width, int n, std::uint16_t* __res
 
 } // namespace
 
-void forEachSolidBlock(const std::vector<std::uint8_t>& solid, int width, int height, int n, int maxX, int maxY,
-                       const std::function<void(int, int)>& visit) {
+void forEachSolidBlock(const std::vector<std::uint8_t>& solid, int width, int height, int n, int maxX,
+                       int maxY, const std::function<void(int, int)>& visit) {
     if (n <= 0 || width <= 0 || height <= 0 || n > height || n > width || n > 0xFFFF) {
         return;
     }

@@ -12,7 +12,7 @@ namespace glx::recognition::detail {
 // O(width * height) with run lengths instead of testing every block cell.
 // Visits run bottom row first; callers use them only where the outcome does
 // not depend on the order.
-void forEachSolidBlock(const std::vector<std::uint8_t>& solid, int width, int height, int n, int maxX, int maxY,
-                       const std::function<void(int, int)>& visit);
+void forEachSolidBlock(const std::vector<std::uint8_t>& solid, int width, int height, int n, int maxX,
+                       int maxY, const std::function<void(int, int)>& visit);
 
 } // namespace glx::recognition::detail

@@ -45,12 +45,13 @@ QString fileName(const char* pattern, int counter) {
     return QString::fromUtf8(pattern).arg(counter);
 }
 
-void writeDebugFiles(ScanHost& host, const Profile& profile, DebugWhen when, int counter, const cv::Mat& capture,
-                     const cv::Mat& prepared) {
+void writeDebugFiles(ScanHost& host, const Profile& profile, DebugWhen when, int counter,
+                     const cv::Mat& capture, const cv::Mat& prepared) {
     if (profile.debugFiles.isEmpty() || !host.saveDebugImages()) return;
     for (const DebugFile& file : profile.debugFiles) {
         if (file.when != when) continue;
-        saveDebugImage(fileName(file.pattern, counter), file.image == DebugImage::Capture ? capture : prepared);
+        saveDebugImage(fileName(file.pattern, counter),
+                       file.image == DebugImage::Capture ? capture : prepared);
     }
 }
 
@@ -78,27 +79,30 @@ void voiceCandidate(ScanContext& ctx, const Profile& profile, RunState& run, con
             run.ringStore(lineText);
             ctx.state.recognitionTimeSec = (host.nowMs() - cycle.startMs) / 1000.0;
             ctx.state.speakerName = c.speaker;
-            const VoiceOutcome voice = host.assignVoice(ctx.state.speakerName, lineText, ctx.state.gameDictionary,
-                                                        ctx.state.commonDictionary);
+            const VoiceOutcome voice = host.assignVoice(ctx.state.speakerName, lineText,
+                                                        ctx.state.gameDictionary, ctx.state.commonDictionary);
             const QString shown = c.shownText.value_or(lineText);
             const capture::GameWindowGeometry& g = ctx.state.geometry;
             QString variant;
             if (profile.logVariant != LogVariant::ScreenLabelOnly)
-                variant += QStringLiteral("РазныеТекты=%1%\r\n").arg(text::differenceMeasure(run.previousText, shown));
+                variant += QStringLiteral("РазныеТекты=%1%\r\n")
+                               .arg(text::differenceMeasure(run.previousText, shown));
             if (profile.logVariant == LogVariant::WindowAndScreen)
-                variant += QStringLiteral("Разрешение=%1x%2 (%3)\r\n").arg(g.W).arg(g.H).arg(cycle.sizes.screen);
+                variant +=
+                    QStringLiteral("Разрешение=%1x%2 (%3)\r\n").arg(g.W).arg(g.H).arg(cycle.sizes.screen);
             else if (profile.logVariant == LogVariant::ShortScreenLabel)
                 variant += QStringLiteral("Разр. экрана=") + cycle.label + QStringLiteral("\r\n");
             else
                 variant += QStringLiteral("Разрешение экрана=") + cycle.label + QStringLiteral("\r\n");
             if (profile.logVariant == LogVariant::ScreenLabelLanguageText) {
-                variant += QStringLiteral("Нейросеть=") + ctx.sys.GameLangText + QStringLiteral("\r\n-----\r\n") +
-                           c.parsedText + QStringLiteral("\r\n-----\r\n");
+                variant += QStringLiteral("Нейросеть=") + ctx.sys.GameLangText +
+                           QStringLiteral("\r\n-----\r\n") + c.parsedText + QStringLiteral("\r\n-----\r\n");
             }
             host.log(newLineBlock(run.voicedCounter, ctx.state.speakerName, voice.npcType, voice.voiceIndex,
                                   ctx.gridVoice.cell(voice.voiceIndex, 2), cycle.ocr.confidenceText, variant,
                                   ctx.state.recognitionTimeSec, cycle.leadLines));
-            if (profile.musicLine && !ctx.gridVoice.cell(voice.voiceIndex, 3).contains(QStringLiteral("Yandex")))
+            if (profile.musicLine &&
+                !ctx.gridVoice.cell(voice.voiceIndex, 3).contains(QStringLiteral("Yandex")))
                 host.log(QStringLiteral("♫ ") + shown);
         }
     }
@@ -139,7 +143,8 @@ recognition::OcrResult recogniseOnce(ScanContext& ctx, RunState& run, const cv::
     recognition::OcrResult result = host.recognise(image, language);
     // Only real answers are kept: a failed start of the engine must be seen again.
     if (repeatable && result.status == recognition::OcrStatus::Recognised) {
-        if (run.recognitions.size() >= kRememberedRecognitions) run.recognitions.erase(run.recognitions.begin());
+        if (run.recognitions.size() >= kRememberedRecognitions)
+            run.recognitions.erase(run.recognitions.begin());
         run.recognitions.push_back({image.clone(), language, result});
     }
     return result;
@@ -165,7 +170,8 @@ SubtitleRect LayoutRow::rectFor(int W) const {
     return r;
 }
 
-std::optional<LayoutValues> chooseLayout(const Profile& profile, int W, int H, int screenWidth, int screenHeight) {
+std::optional<LayoutValues> chooseLayout(const Profile& profile, int W, int H, int screenWidth,
+                                         int screenHeight) {
     if (profile.computedLayout) return profile.computedLayout(LayoutInput{W, H, screenWidth, screenHeight});
     const QString sizeText = QStringLiteral("%1x%2").arg(W).arg(H);
     for (const LayoutRow& row : profile.layout)
@@ -185,7 +191,8 @@ QString profileLabel(const Profile& profile, const ScanContext& ctx, const SizeT
     return sizes.screen;
 }
 
-QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile, const recognition::OcrResult& ocr,
+QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile,
+                                        const recognition::OcrResult& ocr,
                                         std::optional<ParseMode> parseMode) {
     const ParseMode mode = parseMode.value_or(profile.parseMode);
     QVector<Candidate> out;
@@ -217,8 +224,8 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
     }
     case ParseMode::HogwartsPairs: {
         for (const text::TDialog& entry : text::parseHogwartsLegacy(lines))
-            out.append(Candidate{entry.Name, text::removeBrackets(entry.Text), text::removeBrackets(entry.Text), false,
-                                 entry.Text});
+            out.append(Candidate{entry.Name, text::removeBrackets(entry.Text),
+                                 text::removeBrackets(entry.Text), false, entry.Text});
         return out;
     }
     default:
@@ -242,7 +249,8 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
     if (profile.removeAngleBrackets) line = removeBracketed(line, u'<', u'>');
     if (profile.removeSquareBrackets) line = removeBracketed(line, u'[', u']');
     // Trimmed: the parse leaves a blank after the last word.
-    out.append(Candidate{ctx.state.speakerName, working, text::ocrCleanup(line).trimmed(), true, std::nullopt});
+    out.append(
+        Candidate{ctx.state.speakerName, working, text::ocrCleanup(line).trimmed(), true, std::nullopt});
     return out;
 }
 
@@ -298,11 +306,13 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
                 } else if (profile.prepare) {
                     if (frames.size() == 1) {
                         prepared = frames[0]; // prepared in place
-                        profile.prepare(std::span<const cv::Mat>(frames.data(), 1), prepared,
-                                        PrepareInput{cycle.sizes.window, g.W, g.H, screen.width, run.nameRows});
+                        profile.prepare(
+                            std::span<const cv::Mat>(frames.data(), 1), prepared,
+                            PrepareInput{cycle.sizes.window, g.W, g.H, screen.width, run.nameRows});
                     } else {
-                        profile.prepare(frames, prepared,
-                                        PrepareInput{cycle.sizes.window, g.W, g.H, screen.width, run.nameRows});
+                        profile.prepare(
+                            frames, prepared,
+                            PrepareInput{cycle.sizes.window, g.W, g.H, screen.width, run.nameRows});
                     }
                     host.processEvents();
                 } else {
@@ -319,7 +329,8 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
             for (const Candidate& c : interpretRecognition(ctx, profile, cycle.ocr, cycle.parseMode))
                 voiceCandidate(ctx, profile, run, cycle, c, capture, prepared);
             // The frames go in every cycle, whatever the gate decided.
-            for (cv::Mat& frame : frames) frame.release();
+            for (cv::Mat& frame : frames)
+                frame.release();
         }
 
         host.processEvents();

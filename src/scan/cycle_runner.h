@@ -14,8 +14,8 @@ namespace glx::scan {
 // What one cycle knows once the window is found and the layout applied.
 struct CycleInfo {
     SizeTexts sizes;
-    QString label;       // L of the new-line block
-    qint64 startMs = 0;  // the cycle start time
+    QString label;      // L of the new-line block
+    qint64 startMs = 0; // the cycle start time
     recognition::OcrResult ocr;
     // Lines of the new-line block before "NPC=", each ended by CR LF.
     QString leadLines;
@@ -26,7 +26,8 @@ struct CycleInfo {
 
 // The layout values for a client of W x H on a screen of the given size, or
 // nothing when no row applies.
-std::optional<LayoutValues> chooseLayout(const Profile& profile, int W, int H, int screenWidth, int screenHeight);
+std::optional<LayoutValues> chooseLayout(const Profile& profile, int W, int H, int screenWidth,
+                                         int screenHeight);
 
 // The label L of a profile for the cycle's sizes.
 QString profileLabel(const Profile& profile, const ScanContext& ctx, const SizeTexts& sizes);
@@ -35,8 +36,8 @@ QString profileLabel(const Profile& profile, const ScanContext& ctx, const SizeT
 // what the voicing step compares, rings and voices.
 struct Candidate {
     QString speaker;
-    QString parsedText; // ends the repeat block
-    QString lineText;   // compared, kept in the ring, handed to the voice assignment
+    QString parsedText;     // ends the repeat block
+    QString lineText;       // compared, kept in the ring, handed to the voice assignment
     bool lengthTest = true; // only lines longer than 2 characters go on
     // The text the log shows and the next line is compared with, when it is
     // not the line text as the voice assignment left it (Hogwarts Legacy).

@@ -13,7 +13,8 @@
 namespace glx::scan {
 
 RunState::RunState(int ringSize) {
-    for (int i = 0; i < ringSize; ++i) m_ring << QString();
+    for (int i = 0; i < ringSize; ++i)
+        m_ring << QString();
 }
 
 int RunState::ringMatches(const QString& line) const {
@@ -82,7 +83,8 @@ void finishPacing(ScanContext& ctx) {
 
 QString recognisedText(const QStringList& lines) {
     QString text;
-    for (const QString& line : lines) text += line + QStringLiteral("\r\n");
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
     return text;
 }
 
@@ -112,11 +114,12 @@ QString repeatBlock(int voicedCounter, double recognitionTimeSec, const QString&
 QString newLineBlock(int voicedCounter, const QString& speaker, const QString& npcType, int voiceIndex,
                      const QString& voiceName, const QString& confidenceText, const QString& variantLines,
                      double recognitionTimeSec, const QString& leadLines) {
-    return blockHeader(voicedCounter) + leadLines + QStringLiteral("NPC=") + speaker + QStringLiteral("\r\n") +
-           QStringLiteral("Группа NPC=") + npcType + QStringLiteral("\r\n") + QStringLiteral("Голос[") +
-           QString::number(voiceIndex + 1) + QStringLiteral("]=") + voiceName + QStringLiteral("\r\n") +
-           QStringLiteral("Точность=") + confidenceText + QStringLiteral("%\r\n") + variantLines +
-           QStringLiteral("Распознал=") + formatSeconds(recognitionTimeSec) + QStringLiteral(" сек");
+    return blockHeader(voicedCounter) + leadLines + QStringLiteral("NPC=") + speaker +
+           QStringLiteral("\r\n") + QStringLiteral("Группа NPC=") + npcType + QStringLiteral("\r\n") +
+           QStringLiteral("Голос[") + QString::number(voiceIndex + 1) + QStringLiteral("]=") + voiceName +
+           QStringLiteral("\r\n") + QStringLiteral("Точность=") + confidenceText + QStringLiteral("%\r\n") +
+           variantLines + QStringLiteral("Распознал=") + formatSeconds(recognitionTimeSec) +
+           QStringLiteral(" сек");
 }
 
 void saveDebugImage(const QString& relativePath, const cv::Mat& image) {

@@ -53,7 +53,6 @@ private:
     int m_ringIndex = 0;
 };
 
-
 // Size texts of one cycle ("1920x1080").
 struct SizeTexts {
     QString screen;

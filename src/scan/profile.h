@@ -19,13 +19,13 @@ struct CycleInfo;
 // How the recognised lines are split into speaker and line. The numbered
 // modes are those of text::parseDialogue; the others are the games' own parsers.
 enum class ParseMode : int {
-    Whole = 0,          // the recognised text is the line; the speaker comes from elsewhere
+    Whole = 0, // the recognised text is the line; the speaker comes from elsewhere
     Pathfinder = 4,
     DivinityII = 5,
-    ColonBlank = 7,     // "speaker: line" anywhere in the joined text
+    ColonBlank = 7, // "speaker: line" anywhere in the joined text
     Neverwinter = 8,
     Divinity = 9,
-    Pairs = 10,         // one or two (speaker, line) pairs per frame
+    Pairs = 10,             // one or two (speaker, line) pairs per frame
     ColonBlankNoCarry = 11, // mode 7 with the speaker cleared first
     ElderScrollsOnline = 100,
     HogwartsPairs = 101,
@@ -50,9 +50,9 @@ struct SizeRange {
 
 // How a row's width and left edge are known.
 enum class WidthRule {
-    Given,          // x and w as written
-    MarginCentred,  // w = W - 2x: the area is centred with margin x
-    WidthCentred,   // x = Round((W - w) / 2): the area of width w is centred
+    Given,         // x and w as written
+    MarginCentred, // w = W - 2x: the area is centred with margin x
+    WidthCentred,  // x = Round((W - w) / 2): the area of width w is centred
 };
 
 // A layout row: the capture area (relative to the client origin) for one
@@ -61,7 +61,7 @@ struct LayoutRow {
     const char* sizeText = nullptr; // exact "1920x1080"; nullptr for a range row
     SubtitleRect rect;
     WidthRule widthRule = WidthRule::Given;
-    int nameRows = 0;               // height of the speaker part at the area's top
+    int nameRows = 0; // height of the speaker part at the area's top
     SizeRange range;
 
     bool applies(const QString& windowSizeText, int W, int H) const;
@@ -92,10 +92,10 @@ enum class LabelKind {
 
 // The lines of the new-line block between "Точность=" and "Распознал=".
 enum class LogVariant {
-    WindowAndScreen,   // "РазныеТекты=", "Разрешение=" W x H " (" screen ")"
-    ScreenLabel,       // "РазныеТекты=", "Разрешение экрана=" + L
-    ScreenLabelOnly,   // "Разрешение экрана=" + L
-    ShortScreenLabel,  // "РазныеТекты=", "Разр. экрана=" + L
+    WindowAndScreen,  // "РазныеТекты=", "Разрешение=" W x H " (" screen ")"
+    ScreenLabel,      // "РазныеТекты=", "Разрешение экрана=" + L
+    ScreenLabelOnly,  // "Разрешение экрана=" + L
+    ShortScreenLabel, // "РазныеТекты=", "Разр. экрана=" + L
     // "РазныеТекты=", "Разрешение экрана=" + L, "Нейросеть=" + the OCR
     // language, then the parsed text between two "-----" lines
     ScreenLabelLanguageText,
@@ -145,24 +145,24 @@ struct Profile {
     LabelKind label = LabelKind::ScreenSize;
 
     BeforeCapture beforeCapture = nullptr;
-    int frames = 1;                 // more than one: taken kFrameIntervalMs apart
-    Preparer prepare = nullptr;     // nullptr: the capture goes to OCR as it is
+    int frames = 1;                        // more than one: taken kFrameIntervalMs apart
+    Preparer prepare = nullptr;            // nullptr: the capture goes to OCR as it is
     RecognitionStep recognition = nullptr; // replaces preparation, OCR and pacing
 
-    int gate = 75;                  // the confidence must be greater
+    int gate = 75; // the confidence must be greater
     ParseMode parseMode = ParseMode::ColonBlank;
-    bool semicolonToColon = false;  // every ";" becomes ":" before the parse
+    bool semicolonToColon = false; // every ";" becomes ":" before the parse
     SpeakerRule speaker = SpeakerRule::AsParsed;
-    bool removeAngleBrackets = false; // "<…>" goes after lower-casing
+    bool removeAngleBrackets = false;  // "<…>" goes after lower-casing
     bool removeSquareBrackets = false; // "[…]" goes after lower-casing
-    int ringSize = 10;              // 0: no ring, every new line is voiced
-    int lineLongerThan = 2;         // characters a line text needs beyond this to go on
+    int ringSize = 10;                 // 0: no ring, every new line is voiced
+    int lineLongerThan = 2;            // characters a line text needs beyond this to go on
     // Previous text := line text only for a voiced line; otherwise after
     // every line that passed the gate.
     bool previousOnlyWhenVoiced = false;
 
     LogVariant logVariant = LogVariant::ScreenLabel;
-    bool musicLine = true;          // "♫ " + line for voices of other vendors
+    bool musicLine = true; // "♫ " + line for voices of other vendors
     QVector<DebugFile> debugFiles;
 };
 

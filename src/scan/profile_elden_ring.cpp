@@ -14,12 +14,9 @@ void prepare(std::span<const cv::Mat> frames, cv::Mat& result, const PrepareInpu
 Profile makeProfile() {
     Profile p;
     p.layout = {
-        exactRow("1920x1080", 150, 947, 1620, 74),
-        exactRow("1280x720", 90, 630, 1100, 50),
-        exactRow("1600x900", 115, 788, 1370, 60),
-        exactRow("2560x1440", 210, 1263, 2140, 90),
-        exactRow("2560x1600", 200, 1341, 2160, 95),
-        range4K(350, 1868, 144),
+        exactRow("1920x1080", 150, 947, 1620, 74),  exactRow("1280x720", 90, 630, 1100, 50),
+        exactRow("1600x900", 115, 788, 1370, 60),   exactRow("2560x1440", 210, 1263, 2140, 90),
+        exactRow("2560x1600", 200, 1341, 2160, 95), range4K(350, 1868, 144),
         exactRow("3440x1440", 650, 1263, 2140, 90),
     };
     p.frames = 3;

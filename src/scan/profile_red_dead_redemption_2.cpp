@@ -20,14 +20,10 @@ bool blackScreen(ScanContext& ctx) {
     const capture::GameWindowGeometry& g = ctx.state.geometry;
     const SubtitleRect& r = ctx.state.rect;
     const int points[9][2] = {
-        {g.X + 50, g.Y + 50},
-        {g.X + r.w - 50, g.Y + 100},
-        {g.X + 50, g.Y + r.y - 50},
-        {g.X + r.w - 50, g.Y + r.y - 50},
-        {r.w / 2 - 50, r.h / 2 - 50},
-        {r.w / 2 + 50, r.h / 2 - 50},
-        {r.w / 2 - 50, r.h / 2 + 50},
-        {r.w / 2 + 50, r.h / 2 + 50},
+        {g.X + 50, g.Y + 50},         {g.X + r.w - 50, g.Y + 100},
+        {g.X + 50, g.Y + r.y - 50},   {g.X + r.w - 50, g.Y + r.y - 50},
+        {r.w / 2 - 50, r.h / 2 - 50}, {r.w / 2 + 50, r.h / 2 - 50},
+        {r.w / 2 - 50, r.h / 2 + 50}, {r.w / 2 + 50, r.h / 2 + 50},
         {r.w / 2, r.h / 2},
     };
     const QString black = QStringLiteral("0-10");

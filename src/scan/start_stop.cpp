@@ -30,7 +30,8 @@ bool loadDictionaries(ScanContext& ctx) {
     const QString gamePath = core::gameDictionaryPath(ctx.selectedGame);
     if (gamePath.isEmpty()) {
         ctx.state.gameDictionary.clear();
-        ctx.host.showFileError(QStringLiteral("Не удаётся открыть словарь игры \"%1\".").arg(ctx.selectedGame));
+        ctx.host.showFileError(
+            QStringLiteral("Не удаётся открыть словарь игры \"%1\".").arg(ctx.selectedGame));
         return false;
     }
     if (!core::loadDictionary(ctx.state.gameDictionary, gamePath, &error)) {
@@ -43,7 +44,8 @@ bool loadDictionaries(ScanContext& ctx) {
 } // namespace
 
 QString noProfileLogLine(const QString& game) {
-    return QStringLiteral("Игра \"%1\" пока не поддерживается: для неё ещё нет профиля сканирования.").arg(game);
+    return QStringLiteral("Игра \"%1\" пока не поддерживается: для неё ещё нет профиля сканирования.")
+        .arg(game);
 }
 
 void TsBtn_StartClick(ScanContext& ctx) {

@@ -14,19 +14,21 @@ std::string value(const std::map<std::string, std::string>& q, const char* key) 
 AccountService::AccountService(AccountStore& store, MailOutbox outbox, std::string linkBase)
     : m_store(store), m_outbox(std::move(outbox)), m_linkBase(std::move(linkBase)) {}
 
-AccountReply AccountService::answer(const std::string& endpoint, const std::map<std::string, std::string>& q) {
+AccountReply AccountService::answer(const std::string& endpoint,
+                                    const std::map<std::string, std::string>& q) {
     if (endpoint == "connect") return {200, "connect=[ok]"};
     if (endpoint == "prod_login" || endpoint == "signup2") {
-        const AccountOutcome o = endpoint == "signup2"
-                                     ? m_store.signUp(value(q, "login"), value(q, "email"), value(q, "password"),
-                                                      value(q, "ref"))
-                                     : m_store.signIn(value(q, "login"), value(q, "password"));
+        const AccountOutcome o =
+            endpoint == "signup2"
+                ? m_store.signUp(value(q, "login"), value(q, "email"), value(q, "password"), value(q, "ref"))
+                : m_store.signIn(value(q, "login"), value(q, "password"));
         if (!o.ok) return {200, o.message};
         return {200, "Token=[" + o.token + "]"};
     }
     if (endpoint == "v3_mail_signup")
-        return mailFor(m_store.requestSignupConfirmation(value(q, "login"), value(q, "email"), value(q, "password")),
-                       false);
+        return mailFor(
+            m_store.requestSignupConfirmation(value(q, "login"), value(q, "email"), value(q, "password")),
+            false);
     if (endpoint == "v3_mail_vosstanovlenie")
         return mailFor(m_store.requestPasswordReset(value(q, "email"), value(q, "password")), true);
     if (endpoint == "confirm") {
@@ -39,7 +41,8 @@ AccountReply AccountService::answer(const std::string& endpoint, const std::map<
 AccountReply AccountService::mailFor(const AccountOutcome& o, bool reset) {
     if (!o.ok) return {200, o.message};
     const std::string link = m_linkBase + "confirm.php?code=" + o.code;
-    const std::string subject = reset ? "Glossivox: подтверждение смены пароля" : "Glossivox: подтверждение регистрации";
+    const std::string subject =
+        reset ? "Glossivox: подтверждение смены пароля" : "Glossivox: подтверждение регистрации";
     std::string body = "Здравствуйте, " + o.login + "!\n\n";
     body += reset ? "Чтобы подтвердить смену пароля, откройте ссылку:\n"
                   : "Чтобы подтвердить адрес e-mail вашего аккаунта, откройте ссылку:\n";

@@ -61,7 +61,8 @@ public:
     long long integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
     std::string text(int col) const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, col))) : std::string();
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, col)))
+                 : std::string();
     }
 
 private:
@@ -96,7 +97,8 @@ bool validEmail(const std::string& email) {
     const long long n = utf8PrintableLength(email);
     if (n < 3 || n > static_cast<long long>(kMaxEmailChars)) return false;
     const auto at = email.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 >= email.size() || email.find('@', at + 1) != std::string::npos)
+    if (at == std::string::npos || at == 0 || at + 1 >= email.size() ||
+        email.find('@', at + 1) != std::string::npos)
         return false;
     // Blanks and angle brackets would break the mail's "To:" line.
     return email.find_first_of(" <>,;\"") == std::string::npos;
@@ -150,7 +152,8 @@ long long utf8PrintableLength(const std::string& s) {
 
 std::string secretHash(const std::string& secret) {
     unsigned char out[crypto_generichash_BYTES];
-    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), nullptr, 0);
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(secret.data()), secret.size(),
+                       nullptr, 0);
     return toHex(out, sizeof out);
 }
 
@@ -170,8 +173,8 @@ bool AccountStore::open(const std::string& path, std::string* error) {
     }
     // The file holds password hashes: readable by its owner only.
     const mode_t oldMask = ::umask(077);
-    const int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     ::umask(oldMask);
     if (rc != SQLITE_OK) {
         if (error) *error = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -209,8 +212,8 @@ std::string AccountStore::newSecret(std::string* hashHex) {
 std::string AccountStore::hashPassword(const std::string& password) {
     char out[crypto_pwhash_STRBYTES];
     m_hashSlots.acquire();
-    const int rc = crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                     crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    const int rc = crypto_pwhash_str(out, password.data(), password.size(),
+                                     crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
     m_hashSlots.release();
     return rc == 0 ? std::string(out) : std::string();
 }
@@ -222,13 +225,14 @@ bool AccountStore::verifyPassword(const std::string& hash, const std::string& pa
     return ok;
 }
 
-AccountOutcome AccountStore::signUp(const std::string& login, const std::string& email, const std::string& password,
-                                    const std::string& referrer) {
+AccountOutcome AccountStore::signUp(const std::string& login, const std::string& email,
+                                    const std::string& password, const std::string& referrer) {
     if (const char* p = encodingProblem({&login, &email, &password, &referrer})) return refused(p);
     if (!validLogin(login)) return refused(kMsgBadLogin);
     if (!validEmail(email)) return refused(kMsgBadEmail);
     if (!validPassword(password)) return refused(kMsgBadPassword);
-    if (utf8PrintableLength(referrer) > static_cast<long long>(kMaxReferrerChars)) return refused(kMsgBadReferrer);
+    if (utf8PrintableLength(referrer) > static_cast<long long>(kMaxReferrerChars))
+        return refused(kMsgBadReferrer);
 
     const std::string hash = hashPassword(password);
     if (hash.empty()) return refused(kMsgServerError);
@@ -253,12 +257,15 @@ AccountOutcome AccountStore::signUp(const std::string& login, const std::string&
             return refused(problem);
         }
     }
-    Stmt insert(m_db, "INSERT INTO accounts(login, email, pass_hash, referrer, created) VALUES(?1, ?2, ?3, ?4, ?5)");
+    Stmt insert(
+        m_db, "INSERT INTO accounts(login, email, pass_hash, referrer, created) VALUES(?1, ?2, ?3, ?4, ?5)");
     insert.bind(1, login).bind(2, email).bind(3, hash).bind(4, referrer).bind(5, now());
     bool ok = insert.step() == SQLITE_DONE;
     if (ok) {
         Stmt token(m_db, "INSERT INTO tokens(token_hash, account, created) VALUES(?1, ?2, ?3)");
-        token.bind(1, tokenHash).bind(2, static_cast<long long>(sqlite3_last_insert_rowid(m_db))).bind(3, now());
+        token.bind(1, tokenHash)
+            .bind(2, static_cast<long long>(sqlite3_last_insert_rowid(m_db)))
+            .bind(3, now());
         ok = token.step() == SQLITE_DONE;
     }
     sqlite3_exec(m_db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
@@ -268,7 +275,8 @@ AccountOutcome AccountStore::signUp(const std::string& login, const std::string&
 }
 
 AccountOutcome AccountStore::signIn(const std::string& login, const std::string& password) {
-    if (utf8PrintableLength(login) < 0 || utf8PrintableLength(password) < 0) return refused(kMsgWrongCredentials);
+    if (utf8PrintableLength(login) < 0 || utf8PrintableLength(password) < 0)
+        return refused(kMsgWrongCredentials);
     long long id = 0;
     std::string hash;
     {
@@ -321,7 +329,9 @@ AccountOutcome AccountStore::requestSignupConfirmation(const std::string& login,
     clean.bind(1, now());
     clean.step();
     Stmt add(m_db, "INSERT INTO confirmations(code_hash, account, kind, expires) VALUES(?1, ?2, ?3, ?4)");
-    add.bind(1, codeHash).bind(2, id).bind(3, static_cast<long long>(ConfirmationKind::Signup))
+    add.bind(1, codeHash)
+        .bind(2, id)
+        .bind(3, static_cast<long long>(ConfirmationKind::Signup))
         .bind(4, now() + kConfirmationLifetimeSeconds);
     if (add.step() != SQLITE_DONE) return refused(kMsgServerError);
     out.ok = true;
@@ -358,8 +368,13 @@ AccountOutcome AccountStore::requestPasswordReset(const std::string& email, cons
     Stmt clean(m_db, "DELETE FROM confirmations WHERE expires < ?1");
     clean.bind(1, now());
     clean.step();
-    Stmt add(m_db, "INSERT INTO confirmations(code_hash, account, kind, new_hash, expires) VALUES(?1, ?2, ?3, ?4, ?5)");
-    add.bind(1, codeHash).bind(2, id).bind(3, static_cast<long long>(ConfirmationKind::Reset)).bind(4, hash)
+    Stmt add(
+        m_db,
+        "INSERT INTO confirmations(code_hash, account, kind, new_hash, expires) VALUES(?1, ?2, ?3, ?4, ?5)");
+    add.bind(1, codeHash)
+        .bind(2, id)
+        .bind(3, static_cast<long long>(ConfirmationKind::Reset))
+        .bind(4, hash)
         .bind(5, now() + kConfirmationLifetimeSeconds);
     if (add.step() != SQLITE_DONE) return refused(kMsgServerError);
     out.ok = true;

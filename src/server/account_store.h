@@ -19,7 +19,8 @@ inline constexpr long long kConfirmationLifetimeSeconds = 24 * 3600;
 
 // The refusals (UTF-8). Sign-in does not say which of login and password
 // was wrong.
-inline constexpr const char* kMsgBadLogin = "Ошибка: логин должен содержать от 1 до 64 символов без пробелов по краям";
+inline constexpr const char* kMsgBadLogin =
+    "Ошибка: логин должен содержать от 1 до 64 символов без пробелов по краям";
 inline constexpr const char* kMsgBadPassword = "Ошибка: пароль должен содержать от 1 до 256 символов";
 inline constexpr const char* kMsgBadEmail = "Ошибка: неверный адрес e-mail";
 inline constexpr const char* kMsgBadReferrer = "Ошибка: слишком длинное поле «кто пригласил»";
@@ -27,7 +28,8 @@ inline constexpr const char* kMsgBadEncoding = "Ошибка: значения �
 inline constexpr const char* kMsgLoginTaken = "Ошибка: этот логин уже занят";
 inline constexpr const char* kMsgEmailTaken = "Ошибка: этот e-mail уже зарегистрирован";
 inline constexpr const char* kMsgWrongCredentials = "Ошибка: неверный логин или пароль";
-inline constexpr const char* kMsgMailMismatch = "Ошибка: логин, пароль и e-mail не совпадают с данными аккаунта";
+inline constexpr const char* kMsgMailMismatch =
+    "Ошибка: логин, пароль и e-mail не совпадают с данными аккаунта";
 inline constexpr const char* kMsgUnknownEmail = "Ошибка: аккаунт с таким e-mail не найден";
 inline constexpr const char* kMsgBadLink = "Ссылка недействительна или устарела.";
 inline constexpr const char* kMsgEmailConfirmed = "Адрес e-mail подтверждён. Эту страницу можно закрыть.";
@@ -39,11 +41,11 @@ enum class ConfirmationKind { Signup, Reset };
 
 struct AccountOutcome {
     bool ok = false;
-    std::string message;  // the refusal (or the confirmation page's text)
-    std::string token;    // sign-up, sign-in: a fresh token
-    std::string code;     // mail requests: the code of the confirmation link
-    std::string email;    // mail requests: where the mail goes
-    std::string login;    // mail requests: whose account
+    std::string message; // the refusal (or the confirmation page's text)
+    std::string token;   // sign-up, sign-in: a fresh token
+    std::string code;    // mail requests: the code of the confirmation link
+    std::string email;   // mail requests: where the mail goes
+    std::string login;   // mail requests: whose account
 };
 
 // The accounts of the bundled server in one SQLite file: logins, e-mail

@@ -17,16 +17,17 @@ int onSamples(short* wav, int count, espeak_EVENT* events) {
 }
 
 void putLe(std::string& s, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < bytes; ++i)
+        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
 bool speakable(char32_t c) {
     if (c == '\t' || c == '\n' || c == '\r') return true;
-    if (c >= 0x20 && c <= 0x7E) return true;       // Basic Latin
-    if (c >= 0xA0 && c <= 0x24F) return true;      // Latin-1 Supplement, Latin Extended-A/B
-    if (c >= 0x400 && c <= 0x52F) return true;     // Cyrillic and its supplement
-    if (c >= 0x2010 && c <= 0x205E) return true;   // general punctuation (dashes, quotes, ellipsis)
-    if (c == 0x2116) return true;                  // numero sign
+    if (c >= 0x20 && c <= 0x7E) return true;     // Basic Latin
+    if (c >= 0xA0 && c <= 0x24F) return true;    // Latin-1 Supplement, Latin Extended-A/B
+    if (c >= 0x400 && c <= 0x52F) return true;   // Cyrillic and its supplement
+    if (c >= 0x2010 && c <= 0x205E) return true; // general punctuation (dashes, quotes, ellipsis)
+    if (c == 0x2116) return true;                // numero sign
     return false;
 }
 
@@ -53,15 +54,21 @@ std::string speakableText(const std::string& in) {
         const auto b = static_cast<unsigned char>(in[i]);
         int len = 0;
         char32_t c = 0;
-        if (b < 0x80) len = 1, c = b;
-        else if ((b & 0xE0) == 0xC0) len = 2, c = b & 0x1F;
-        else if ((b & 0xF0) == 0xE0) len = 3, c = b & 0x0F;
-        else if ((b & 0xF8) == 0xF0) len = 4, c = b & 0x07;
+        if (b < 0x80)
+            len = 1, c = b;
+        else if ((b & 0xE0) == 0xC0)
+            len = 2, c = b & 0x1F;
+        else if ((b & 0xF0) == 0xE0)
+            len = 3, c = b & 0x0F;
+        else if ((b & 0xF8) == 0xF0)
+            len = 4, c = b & 0x07;
         bool ok = len > 0 && i + static_cast<std::size_t>(len) <= in.size();
         for (int k = 1; ok && k < len; ++k) {
             const auto cont = static_cast<unsigned char>(in[i + static_cast<std::size_t>(k)]);
-            if ((cont & 0xC0) != 0x80) ok = false;
-            else c = (c << 6) | (cont & 0x3F);
+            if ((cont & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (cont & 0x3F);
         }
         // Overlong forms and surrogates are not UTF-8 either.
         if (ok && ((len == 2 && c < 0x80) || (len == 3 && c < 0x800) || (len == 4 && c < 0x10000) ||
@@ -72,8 +79,10 @@ std::string speakableText(const std::string& in) {
             ++i;
             continue;
         }
-        if (speakable(c)) appendUtf8(out, c);
-        else out.push_back(' ');
+        if (speakable(c))
+            appendUtf8(out, c);
+        else
+            out.push_back(' ');
         i += static_cast<std::size_t>(len);
     }
     return out;

@@ -40,10 +40,11 @@ std::string MailOutbox::write(const std::string& to, const std::string& subject,
     const QDateTime stamp = QDateTime::currentDateTime();
     unsigned char rnd[4];
     randombytes_buf(rnd, sizeof rnd);
-    const QString name = QStringLiteral("%1-%2-%3.eml")
-                             .arg(stamp.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")))
-                             .arg(g_sequence.fetch_add(1) % 10000, 4, 10, QLatin1Char('0'))
-                             .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(rnd), sizeof rnd).toHex()));
+    const QString name =
+        QStringLiteral("%1-%2-%3.eml")
+            .arg(stamp.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")))
+            .arg(g_sequence.fetch_add(1) % 10000, 4, 10, QLatin1Char('0'))
+            .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(rnd), sizeof rnd).toHex()));
     const QString path = QString::fromStdString(m_folder) + u'/' + name;
 
     QByteArray text;
@@ -51,7 +52,8 @@ std::string MailOutbox::write(const std::string& to, const std::string& subject,
     text += "To: " + QByteArray::fromStdString(to) + "\r\n";
     text += "Subject: " + encodedWord(subject) + "\r\n";
     text += "Date: " + stamp.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
-    text += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+    text += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: "
+            "8bit\r\n\r\n";
     QByteArray content = QByteArray::fromStdString(body);
     content.replace("\r\n", "\n");
     content.replace("\n", "\r\n");

@@ -29,7 +29,9 @@ QueryParams parseQuery(const std::string& target) {
         if (!pair.empty()) {
             const auto eq = pair.find('=');
             const std::string key = httplib::detail::decode_url(pair.substr(0, eq), true);
-            const std::string val = eq == std::string::npos ? std::string() : httplib::detail::decode_url(pair.substr(eq + 1), true);
+            const std::string val = eq == std::string::npos
+                                        ? std::string()
+                                        : httplib::detail::decode_url(pair.substr(eq + 1), true);
             out.emplace(key, val);
         }
         pos = amp + 1;
@@ -73,14 +75,15 @@ void SpeechServer::serveAccounts(AccountService& service) {
         res.set_content(reply.body, "text/plain; charset=utf-8");
     });
     m_http->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        if (req.path.find(".php") == std::string::npos || req.path.find(kSpeechPath) != std::string::npos) return;
-        std::fprintf(stderr, "glossivox-server: %s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+        if (req.path.find(".php") == std::string::npos || req.path.find(kSpeechPath) != std::string::npos)
+            return;
+        std::fprintf(stderr, "glossivox-server: %s %s %d\n", req.method.c_str(), req.path.c_str(),
+                     res.status);
     });
     // An over-long request line is refused by the library before any route
     // runs; say so in words the launcher can show.
     m_http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.status == 414)
-            res.set_content("Ошибка: слишком длинный запрос", "text/plain; charset=utf-8");
+        if (res.status == 414) res.set_content("Ошибка: слишком длинный запрос", "text/plain; charset=utf-8");
     });
 }
 

@@ -8,11 +8,11 @@ namespace glx::server {
 // Russian voice with a male or female variant, the age of the caption
 // carried by base pitch, pitch range and speaking rate.
 struct VoiceProfile {
-    std::string_view id;      // the "voice=" value of the speech request
-    std::string_view espeak;  // espeak-ng voice name with variant
-    int pitch;                // espeak base pitch, 0..100
-    int range;                // espeak pitch range, 0..100
-    int rateWpm;              // words per minute
+    std::string_view id;     // the "voice=" value of the speech request
+    std::string_view espeak; // espeak-ng voice name with variant
+    int pitch;               // espeak base pitch, 0..100
+    int range;               // espeak pitch range, 0..100
+    int rateWpm;             // words per minute
 };
 
 inline constexpr VoiceProfile kVoiceProfiles[] = {

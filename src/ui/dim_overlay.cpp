@@ -40,9 +40,11 @@ QImage dimOverlayImage(const QImage& clientImage) {
     QImage img = clientImage.convertToFormat(QImage::Format_RGB888);
     for (int y = 0; y < img.height(); ++y) {
         uchar* row = img.scanLine(y);
-        for (int i = 0; i < img.width() * 3; ++i) row[i] = static_cast<uchar>(lightenChannel(row[i]));
+        for (int i = 0; i < img.width() * 3; ++i)
+            row[i] = static_cast<uchar>(lightenChannel(row[i]));
     }
-    for (int pass = 0; pass < 3; ++pass) diagonalBlurPass(img);
+    for (int pass = 0; pass < 3; ++pass)
+        diagonalBlurPass(img);
     return img;
 }
 

@@ -21,9 +21,8 @@ GridPresentation::GridPresentation(core::GridModel* source, QObject* parent) : Q
     connect(this, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
         m_backgrounds.remove(first, last - first + 1);
     });
-    connect(this, &QAbstractItemModel::modelReset, this, [this] {
-        m_backgrounds.fill(QColor(), sourceModel()->rowCount());
-    });
+    connect(this, &QAbstractItemModel::modelReset, this,
+            [this] { m_backgrounds.fill(QColor(), sourceModel()->rowCount()); });
 }
 
 QVariant GridPresentation::data(const QModelIndex& index, int role) const {
@@ -67,12 +66,14 @@ void GridPresentation::setRowBackground(int row, const QColor& colour) {
 void GridPresentation::setCellFont(const QFont& font) {
     m_font = font;
     m_hasFont = true;
-    if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::FontRole});
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::FontRole});
 }
 
 void GridPresentation::setTextColour(const QColor& colour) {
     m_textColour = colour;
-    if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole});
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole});
 }
 
 void GridPresentation::setColumnImageList(int column, ImageList list) {
@@ -82,10 +83,12 @@ void GridPresentation::setColumnImageList(int column, ImageList list) {
 void GridPresentation::setImageSize(int sizePx) {
     if (sizePx == m_imageSizePx) return;
     m_imageSizePx = sizePx;
-    if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DecorationRole});
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DecorationRole});
 }
 
-void IconCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void IconCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QPixmap pm = opt.icon.pixmap(QSize(4096, 4096));
@@ -98,7 +101,8 @@ void IconCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (pm.isNull()) return;
     const int side = std::min({option.rect.height() - 2, option.rect.width() - 2, pm.width()});
     if (side <= 0) return;
-    const QRect target(option.rect.center().x() - side / 2 + 1, option.rect.center().y() - side / 2 + 1, side, side);
+    const QRect target(option.rect.center().x() - side / 2 + 1, option.rect.center().y() - side / 2 + 1, side,
+                       side);
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawPixmap(target, pm);
@@ -137,14 +141,17 @@ void GridView::setHeaderHeight(int px) {
 void GridView::setRowHeight(int px) {
     m_rowHeightPx = px;
     verticalHeader()->setDefaultSectionSize(px);
-    for (int r = 0; r < model()->rowCount(); ++r) verticalHeader()->resizeSection(r, px);
+    for (int r = 0; r < model()->rowCount(); ++r)
+        verticalHeader()->resizeSection(r, px);
 }
 
 void rowHighlight(GridView& grid, int row) {
     GridPresentation* p = grid.presentation();
     for (int r = 0; r < p->rowCount(); ++r) {
-        if (r == row) p->setRowBackground(r, kLime);
-        else if (p->rowBackground(r) == kLime) p->setRowBackground(r, kWhite);
+        if (r == row)
+            p->setRowBackground(r, kLime);
+        else if (p->rowBackground(r) == kLime)
+            p->setRowBackground(r, kWhite);
     }
 }
 
@@ -158,8 +165,9 @@ void gridStyling(GridView& grid) {
     grid.setPalette(pal);
     // Also as the grid's own style sheet: an application style sheet would
     // otherwise repaint the grid in the visual style's colours.
-    grid.setStyleSheet(QStringLiteral("QTableView { background-color: #ffffff; color: #000000; gridline-color: #c8c8c8;"
-                                      " selection-background-color: #00ff00; selection-color: #000000; }"));
+    grid.setStyleSheet(
+        QStringLiteral("QTableView { background-color: #ffffff; color: #000000; gridline-color: #c8c8c8;"
+                       " selection-background-color: #00ff00; selection-color: #000000; }"));
     grid.presentation()->setTextColour(QColor(Qt::black)); // clWindowText of the grid's own colours
     grid.source()->renumber();
     grid.presentation()->setCellFont(QFont(QStringLiteral("Tahoma"), 8));

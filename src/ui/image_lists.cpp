@@ -28,8 +28,10 @@ void drawGear(QPainter& p, const QColor& fill) {
         const double a = i * M_PI / kTeeth;
         const double r = (i % 2 == 0) ? 12.0 : 9.0;
         const QPointF pt(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
-        if (i == 0) gear.moveTo(pt);
-        else gear.lineTo(pt);
+        if (i == 0)
+            gear.moveTo(pt);
+        else
+            gear.lineTo(pt);
     }
     gear.closeSubpath();
     gear.addEllipse(c, 4, 4);
@@ -52,7 +54,8 @@ void drawDocument(QPainter& p, const QColor& fill) {
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(6, 4, 20, 25), 2, 2);
     p.setPen(QPen(kGrey, 1.5));
-    for (int y = 10; y <= 22; y += 4) p.drawLine(QPointF(10, y), QPointF(22, y));
+    for (int y = 10; y <= 22; y += 4)
+        p.drawLine(QPointF(10, y), QPointF(22, y));
 }
 
 void drawBook(QPainter& p) {
@@ -68,7 +71,8 @@ void drawBook(QPainter& p) {
 void drawSpeaker(QPainter& p) {
     p.setPen(QPen(kInk, 1.2));
     p.setBrush(kInk);
-    p.drawPolygon(QPolygonF({QPointF(5, 12), QPointF(11, 12), QPointF(18, 6), QPointF(18, 26), QPointF(11, 20), QPointF(5, 20)}));
+    p.drawPolygon(QPolygonF(
+        {QPointF(5, 12), QPointF(11, 12), QPointF(18, 6), QPointF(18, 26), QPointF(11, 20), QPointF(5, 20)}));
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(kBlue, 2, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(QRectF(14, 10, 8, 12), -60 * 16, 120 * 16);
@@ -105,7 +109,8 @@ void drawStop(QPainter& p) {
 void drawFloppy(QPainter& p) {
     p.setPen(QPen(kInk, 1.2));
     p.setBrush(kBlue);
-    p.drawPolygon(QPolygonF({QPointF(5, 5), QPointF(23, 5), QPointF(27, 9), QPointF(27, 27), QPointF(5, 27)}));
+    p.drawPolygon(
+        QPolygonF({QPointF(5, 5), QPointF(23, 5), QPointF(27, 9), QPointF(27, 27), QPointF(5, 27)}));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(9, 5, 12, 8));
     p.setBrush(kPaper);
@@ -125,26 +130,56 @@ void drawTrash(QPainter& p) {
 
 bool drawCommon(QPainter& p, int index) {
     switch (index) {
-    case 3: drawCircleSign(p, kRed, false); return true;
-    case 4: drawStop(p); return true;
-    case 5: drawPlay(p); return true;
-    case 6: drawCircleSign(p, kGreen, true); return true;
-    case 7: drawFloppy(p); return true;
-    case 9: drawTrash(p); return true;
-    case 10: drawSpeaker(p); return true;
-    case 11: drawBook(p); return true;
-    case 12: drawDocument(p, QColor(0xe4, 0xe7, 0xea)); return true;
-    default: return false;
+    case 3:
+        drawCircleSign(p, kRed, false);
+        return true;
+    case 4:
+        drawStop(p);
+        return true;
+    case 5:
+        drawPlay(p);
+        return true;
+    case 6:
+        drawCircleSign(p, kGreen, true);
+        return true;
+    case 7:
+        drawFloppy(p);
+        return true;
+    case 9:
+        drawTrash(p);
+        return true;
+    case 10:
+        drawSpeaker(p);
+        return true;
+    case 11:
+        drawBook(p);
+        return true;
+    case 12:
+        drawDocument(p, QColor(0xe4, 0xe7, 0xea));
+        return true;
+    default:
+        return false;
     }
 }
 
 bool drawGame(QPainter& p, int index) {
     switch (index) {
-    case 2: drawGear(p, kGrey); return true;
-    case 3: drawGear(p, kGrey); drawBadgeCheck(p); return true;
-    case 4: drawGear(p, kBlue); return true;
-    case 5: drawGear(p, kBlue); drawBadgeCheck(p); return true;
-    default: return false;
+    case 2:
+        drawGear(p, kGrey);
+        return true;
+    case 3:
+        drawGear(p, kGrey);
+        drawBadgeCheck(p);
+        return true;
+    case 4:
+        drawGear(p, kBlue);
+        return true;
+    case 5:
+        drawGear(p, kBlue);
+        drawBadgeCheck(p);
+        return true;
+    default:
+        return false;
     }
 }
 

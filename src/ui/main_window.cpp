@@ -42,7 +42,8 @@ QTimer* oneShot(QObject* parent, const char* name, int intervalMs) {
 
 // Which game panel a game shows (exact titles).
 const char* panelForGame(const QString& game) {
-    if (game == QLatin1String("Divinity - Original Sin") || game == QLatin1String("Divinity - Original Sin 2"))
+    if (game == QLatin1String("Divinity - Original Sin") ||
+        game == QLatin1String("Divinity - Original Sin 2"))
         return "pnl_DOS";
     if (game == QLatin1String("Neverwinter Nights Enhanced Edition")) return "pnl_Neverwinter";
     if (game == QLatin1String("Fallout 4")) return "pnl_BethINI";
@@ -54,13 +55,9 @@ const char* panelForGame(const QString& game) {
 } // namespace
 
 TForm2::TForm2(MainWindowOptions options, QWidget* parent)
-    : QMainWindow(parent),
-      m_options(std::move(options)),
-      m_gamesModel(core::gridGamesColumns()),
-      m_voiceModel(core::gridVoiceColumns()),
-      m_presetModel(core::gridSetVoiceColumns(true)),
-      m_dispatcher(new core::UiDispatcher(this)),
-      m_tmrChangeTheme(oneShot(this, "tmr_ChangeTheme", 1)),
+    : QMainWindow(parent), m_options(std::move(options)), m_gamesModel(core::gridGamesColumns()),
+      m_voiceModel(core::gridVoiceColumns()), m_presetModel(core::gridSetVoiceColumns(true)),
+      m_dispatcher(new core::UiDispatcher(this)), m_tmrChangeTheme(oneShot(this, "tmr_ChangeTheme", 1)),
       m_tmrLoadPresetToGrid(oneShot(this, "tmr_LoadPresetToGrid", 100)),
       m_tmrStartTo125(oneShot(this, "tmr_start_to_125pr", 1000)) {
     m_ui.setupUi(this, m_gamesModel, m_voiceModel, m_presetModel);
@@ -103,7 +100,8 @@ void TForm2::setSearchMode(int mode) {
 }
 
 void TForm2::checkSearchModeButton() {
-    QRadioButton* buttons[] = {m_ui.rb_po_nazvaniyu_okna, m_ui.rb_po_nazvaniyu_processa, m_ui.rb_scan_vsego_okna};
+    QRadioButton* buttons[] = {m_ui.rb_po_nazvaniyu_okna, m_ui.rb_po_nazvaniyu_processa,
+                               m_ui.rb_scan_vsego_okna};
     // Auto-exclusive buttons cannot all be cleared; a value outside 1..3
     // must leave none checked.
     for (QRadioButton* b : buttons) {
@@ -112,7 +110,8 @@ void TForm2::checkSearchModeButton() {
     }
     const int mode = m_sys.TipScanaOkna;
     if (mode >= 1 && mode <= 3) buttons[mode - 1]->setChecked(true);
-    for (QRadioButton* b : buttons) b->setAutoExclusive(true);
+    for (QRadioButton* b : buttons)
+        b->setAutoExclusive(true);
 }
 
 void TForm2::showStartupWarning() {
@@ -123,7 +122,9 @@ void TForm2::showStartupWarning() {
     // fonts set in code).
     const double pt = m_ui.lbl_comment->font().pointSizeF() * 2;
     info->setAutoFillBackground(true); // not transparent
-    info->setStyleSheet(QStringLiteral("QLabel { background-color: #ff0000; font-family: Tahoma; font-size: %1pt; }").arg(pt));
+    info->setStyleSheet(
+        QStringLiteral("QLabel { background-color: #ff0000; font-family: Tahoma; font-size: %1pt; }")
+            .arg(pt));
     info->ensurePolished();
     info->adjustSize();
 }
@@ -146,15 +147,19 @@ void TForm2::showMessageBox(MessageKind kind, const QString& text, const QString
         return;
     }
     const QString title = caption.isEmpty() ? windowTitle() : caption;
-    if (kind == MessageKind::Error) QMessageBox::critical(this, title, text);
-    else if (kind == MessageKind::Warning) QMessageBox::warning(this, title, text);
-    else QMessageBox::information(this, title, text);
+    if (kind == MessageKind::Error)
+        QMessageBox::critical(this, title, text);
+    else if (kind == MessageKind::Warning)
+        QMessageBox::warning(this, title, text);
+    else
+        QMessageBox::information(this, title, text);
 }
 
 void TForm2::gameViewRefresh(GridView& target) {
     m_selectedGame = m_gamesModel.cell(m_sys.Select_Games, 1);
     // Every speech request names the selected game by its id as well.
-    if (m_voice) m_voice->request().setGameId(m_gamesModel.cell(m_sys.Select_Games, QStringLiteral("GG_idGame")));
+    if (m_voice)
+        m_voice->request().setGameId(m_gamesModel.cell(m_sys.Select_Games, QStringLiteral("GG_idGame")));
 
     // A missing page is not detected: the browser shows what it shows. A
     // title that cannot name a file gives no page at all.
@@ -162,7 +167,8 @@ void TForm2::gameViewRefresh(GridView& target) {
     m_ui.Chromium1->setUrl(page.isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl::fromLocalFile(page));
 
     const char* panel = panelForGame(m_selectedGame);
-    for (QFrame* p : m_ui.gamePanels()) p->setVisible(panel && p->objectName() == QLatin1String(panel));
+    for (QFrame* p : m_ui.gamePanels())
+        p->setVisible(panel && p->objectName() == QLatin1String(panel));
 
     // A missing preset file is normal and leaves the grid empty.
     core::loadPreset(*target.source(), core::presetFilePath(m_sys.LangVoice, m_selectedGame));

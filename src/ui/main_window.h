@@ -39,8 +39,8 @@ class TFSettingProgramm;
 class TFormFAQ;
 
 enum class MessageKind {
-    Plain, // a plain message box (ShowMessage)
-    Error, // the standard error box of a failed file operation
+    Plain,   // a plain message box (ShowMessage)
+    Error,   // the standard error box of a failed file operation
     Warning, // a warning box with its own caption
 };
 
@@ -55,7 +55,8 @@ struct MainWindowOptions {
 
 inline const QString kScanOff = QStringLiteral("off");
 inline const QString kScanOn = QStringLiteral("on");
-inline const QString kStartupWarning = QStringLiteral("Запустите программу с файла glossivox а не с murmurix");
+inline const QString kStartupWarning =
+    QStringLiteral("Запустите программу с файла glossivox а не с murmurix");
 inline const QString kChooseAudioDevice = QStringLiteral("В настройках выберете аудиоустройство!");
 inline const QString kSoundThrough = QStringLiteral("Звук будет через: ");
 
@@ -161,7 +162,9 @@ public:
     // Opens a file, folder or address with the desktop's handler. Tests
     // replace the opener to record what would be opened.
     void openExternally(const QString& pathOrUrl);
-    void setExternalOpener(std::function<void(const QString&)> opener) { m_externalOpener = std::move(opener); }
+    void setExternalOpener(std::function<void(const QString&)> opener) {
+        m_externalOpener = std::move(opener);
+    }
     // The dim overlay shown under the preset editor (null when none).
     QWidget* dimOverlay() const { return m_dimOverlay; }
     // True while a scan loop is on the stack of the UI thread.
@@ -189,8 +192,8 @@ private:
     bool loadStartupData(); // steps 7..14; false when a file could not be loaded
     void rescaleStartup();
     void centreOnFirstMonitor();
-    void initialiseAudio();  // steps 15 and 16
-    void startWorkers();     // step 17
+    void initialiseAudio(); // steps 15 and 16
+    void startWorkers();    // step 17
     void stopWorkers();
     void ensureSpeechServer();
 
@@ -245,10 +248,10 @@ private:
     QStringList m_recognisedLines;
     QStringList m_parsedLines;
 
-    TForm3* m_presetEditor = nullptr;          // owned by Qt (child of this)
-    TfFX* m_fxEditor = nullptr;                // owned by Qt
+    TForm3* m_presetEditor = nullptr;              // owned by Qt (child of this)
+    TfFX* m_fxEditor = nullptr;                    // owned by Qt
     TFSettingProgramm* m_settingsWindow = nullptr; // owned by Qt
-    TFormFAQ* m_faqWindow = nullptr;           // owned by Qt
+    TFormFAQ* m_faqWindow = nullptr;               // owned by Qt
 
     QWidget* m_dimOverlay = nullptr;
     QTimer* m_tmrKnopki = nullptr;

@@ -38,8 +38,8 @@ constexpr int kGamesColumnWidths[] = {27, 180, 66, 66, 53};
 constexpr int kGamesRowHeight = 21;
 constexpr double kGamesFontPt = 9.0;
 constexpr int kHighDpi = 144;
-constexpr int kColumnSettings = 3;   // GG_Setting, "Настройки"
-constexpr int kColumnDictionary = 4; // GG_SlovarGame, "Словарь"
+constexpr int kColumnSettings = 3;          // GG_Setting, "Настройки"
+constexpr int kColumnDictionary = 4;        // GG_SlovarGame, "Словарь"
 constexpr int kVoiceColumnDictionaries = 6; // GV_Slovari
 constexpr int kVoiceColumnTest = 7;         // GV_Test, "Прослушать"
 constexpr int kVoiceFirstSoundColumn = 9;
@@ -59,8 +59,9 @@ struct LinkSetting {
 constexpr LinkSetting kYouTube{"UrlYouTube", "https://www.youtube.com/@glossivox"};
 constexpr LinkSetting kVk{"UrlVK", "https://vk.com/glossivox"};
 constexpr LinkSetting kBethIni{"UrlBethINI", "https://www.nexusmods.com/fallout4/mods/67"};
-constexpr LinkSetting kFallout4Video{"UrlFallout4SubtitleColour",
-                                     "https://www.youtube.com/results?search_query=fallout+4+subtitle+colour+bethini"};
+constexpr LinkSetting kFallout4Video{
+    "UrlFallout4SubtitleColour",
+    "https://www.youtube.com/results?search_query=fallout+4+subtitle+colour+bethini"};
 
 // Moves the keyboard focus to btn_none whenever a mouse button is released
 // over the games grid, so the grid never keeps the focus.
@@ -70,7 +71,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) QTimer::singleShot(0, m_target, [t = m_target] { t->setFocus(); });
+        if (event->type() == QEvent::MouseButtonRelease)
+            QTimer::singleShot(0, m_target, [t = m_target] { t->setFocus(); });
         return QObject::eventFilter(watched, event);
     }
 
@@ -87,7 +89,8 @@ void TForm2::connectActions() {
     connect(m_ui.GridVoice, &QAbstractItemView::pressed, this,
             [this](const QModelIndex& i) { GridVoiceSelect(i.column(), i.row()); });
 
-    connect(m_ui.btn40, &QPushButton::clicked, this, [this] { openExternally(core::commonDictionaryPath()); });
+    connect(m_ui.btn40, &QPushButton::clicked, this,
+            [this] { openExternally(core::commonDictionaryPath()); });
     connect(m_ui.btn42, &QPushButton::clicked, this, [this] { openSettingsWindow(true); });
     connect(m_ui.lbl_inf_audioout, &ClickableLabel::clicked, this, [this] { openSettingsWindow(false); });
     connect(m_ui.btn43, &QPushButton::clicked, this, [this] { openFaqWindow(); });
@@ -96,7 +99,8 @@ void TForm2::connectActions() {
         return [this, s] {
             core::IniFile ini(m_settingsPath);
             ini.load();
-            openExternally(ini.readString(QStringLiteral("Links"), QLatin1String(s.key), QLatin1String(s.fallback)));
+            openExternally(
+                ini.readString(QStringLiteral("Links"), QLatin1String(s.key), QLatin1String(s.fallback)));
         };
     };
     connect(m_ui.BitBtn5, &QPushButton::clicked, this, link(kYouTube));
@@ -107,7 +111,8 @@ void TForm2::connectActions() {
             [this] { openExternally(core::programPath(QStringLiteral("\\lib\\DyingLight"))); });
     connect(m_ui.btn_modTESO, &QPushButton::clicked, this,
             [this] { openExternally(core::programPath(QStringLiteral("\\lib\\The Elder Scrolls Online"))); });
-    connect(m_ui.btn_Neverwinter_v_okne2, &QPushButton::clicked, this, [this] { toggleNeverwinterWindowMode(); });
+    connect(m_ui.btn_Neverwinter_v_okne2, &QPushButton::clicked, this,
+            [this] { toggleNeverwinterWindowMode(); });
 
     m_keys = openX11KeyState();
     m_tmrKnopki = new QTimer(this);
@@ -133,7 +138,8 @@ void TForm2::openExternally(const QString& pathOrUrl) {
         m_externalOpener(pathOrUrl);
         return;
     }
-    const QUrl url = pathOrUrl.contains(QLatin1String("://")) ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
+    const QUrl url =
+        pathOrUrl.contains(QLatin1String("://")) ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
     if (!QDesktopServices::openUrl(url)) append(QStringLiteral("Не удалось открыть: ") + pathOrUrl);
 }
 
@@ -152,8 +158,10 @@ void TForm2::GridGamesSelect(int column, int row) {
         presetEditor()->rescaleEditorHalf(m_sys.Zoom_Table, m_sys.DPI >= kHighDpi);
     } else if (column == kColumnDictionary) {
         const QString path = core::gameDictionaryPath(m_selectedGame);
-        if (path.isEmpty()) append(QStringLiteral("Словарь игры \"%1\" не найден").arg(m_selectedGame));
-        else openExternally(path);
+        if (path.isEmpty())
+            append(QStringLiteral("Словарь игры \"%1\" не найден").arg(m_selectedGame));
+        else
+            openExternally(path);
     }
 }
 
@@ -221,11 +229,13 @@ void TForm2::scaleTick() {
     if (m_sys.DPI == m_sys.DPI_old) return;
     m_sys.DPI_old = m_sys.DPI;
     const double s = m_ui.lbl_metka_1053x789->x() / 1053.0;
-    if (m_sys.FormWidthStart > 0) m_sys.Zoom_Table = static_cast<double>(frameGeometry().width()) / m_sys.FormWidthStart;
+    if (m_sys.FormWidthStart > 0)
+        m_sys.Zoom_Table = static_cast<double>(frameGeometry().width()) / m_sys.FormWidthStart;
     const bool highDpi = m_sys.DPI >= kHighDpi;
     rescaleGamesHalf(highDpi, m_scan.scanState == kScanOff);
     if (m_presetEditor) m_presetEditor->rescaleEditorHalf(m_sys.Zoom_Table, highDpi);
-    for (QFrame* p : m_ui.gamePanels()) p->move(roundHalfEven(kGamePanelLeft * s), roundHalfEven(kGamePanelTop * s));
+    for (QFrame* p : m_ui.gamePanels())
+        p->move(roundHalfEven(kGamePanelLeft * s), roundHalfEven(kGamePanelTop * s));
 }
 
 void TForm2::rescaleGamesHalf(bool highDpi, bool scanOff) {
@@ -259,7 +269,8 @@ void TForm2::toggleNeverwinterWindowMode() {
     f.close();
     if (!text.contains(QLatin1String("FullScreen="))) {
         message(MessageKind::Plain,
-                QStringLiteral("файл настроек игры Neverwinter НЕ изменён из-за отстутствия параметра FullScreen"));
+                QStringLiteral(
+                    "файл настроек игры Neverwinter НЕ изменён из-за отстутствия параметра FullScreen"));
         return;
     }
     QString done;

@@ -23,8 +23,7 @@ constexpr QSize kGamePanelSize(372, 66);
 // Where the game panels sit once placed below the browser.
 constexpr QPoint kGamePanelPos(376, 357);
 
-template <typename W>
-W* make(QWidget* parent, const char* name, const QRect& geometry = {}) {
+template <typename W> W* make(QWidget* parent, const char* name, const QRect& geometry = {}) {
     auto* w = new W(parent);
     w->setObjectName(QLatin1String(name));
     if (geometry.isValid()) w->setGeometry(geometry);
@@ -65,7 +64,8 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT clicked();
 }
 
-void MainWindowUi::setupUi(QMainWindow* window, core::GridModel& games, core::GridModel& voices, core::GridModel& preset) {
+void MainWindowUi::setupUi(QMainWindow* window, core::GridModel& games, core::GridModel& voices,
+                           core::GridModel& preset) {
     window->setObjectName(QStringLiteral("TForm2"));
     window->setWindowTitle(QStringLiteral("Glossivox v1.7.46"));
     QFont windowFont(QStringLiteral("Segoe UI"), 9);
@@ -86,8 +86,10 @@ void MainWindowUi::setupUi(QMainWindow* window, core::GridModel& games, core::Gr
     GridGames->setGeometry(8, 60, 346, 291);
     GridGames->setHeaderHeight(30);
     GridGames->setRowHeight(27);
-    GridGames->presentation()->setColumnImageList(games.columnIndex(QStringLiteral("GG_Setting")), ImageList::Game);
-    GridGames->presentation()->setColumnImageList(games.columnIndex(QStringLiteral("GG_SlovarGame")), ImageList::Common);
+    GridGames->presentation()->setColumnImageList(games.columnIndex(QStringLiteral("GG_Setting")),
+                                                  ImageList::Game);
+    GridGames->presentation()->setColumnImageList(games.columnIndex(QStringLiteral("GG_SlovarGame")),
+                                                  ImageList::Common);
 
     GridVoice = new GridView(&voices, central);
     GridVoice->setObjectName(QStringLiteral("GridVoice"));
@@ -166,7 +168,8 @@ void MainWindowUi::setupUi(QMainWindow* window, core::GridModel& games, core::Gr
                                      QStringLiteral("Запускать Nevervinter в оконном режиме"));
 
     pnl_BethINI = gamePanel(central, "pnl_BethINI");
-    btn_fallout4_1 = button(pnl_BethINI, "btn_fallout4_1", QRect(8, 17, 130, 32), QStringLiteral("Скачать BethINI"));
+    btn_fallout4_1 =
+        button(pnl_BethINI, "btn_fallout4_1", QRect(8, 17, 130, 32), QStringLiteral("Скачать BethINI"));
     btn_fallout4_2 = button(pnl_BethINI, "btn_fallout4_2", QRect(144, 17, 220, 32),
                             QStringLiteral("Видео инструкция как поменять цвет"));
 
@@ -175,7 +178,8 @@ void MainWindowUi::setupUi(QMainWindow* window, core::GridModel& games, core::Gr
                             QStringLiteral("Папка с модом на цвет текста"));
 
     pnl_modTESO = gamePanel(central, "pnl_modTESO");
-    btn_modTESO = button(pnl_modTESO, "btn_modTESO", QRect(8, 17, 356, 32), QStringLiteral("Папка с модом на цвет текста"));
+    btn_modTESO = button(pnl_modTESO, "btn_modTESO", QRect(8, 17, 356, 32),
+                         QStringLiteral("Папка с модом на цвет текста"));
 
     pnl_DOS = gamePanel(central, "pnl_DOS");
     cb_gamepad = make<QCheckBox>(pnl_DOS, "cb_gamepad", QRect(10, 8, 354, 22));

@@ -83,7 +83,8 @@ struct MainWindowUi {
 
     // Builds every control at its place at 96 DPI. The grids show the given
     // models, which must outlive the window.
-    void setupUi(QMainWindow* window, core::GridModel& games, core::GridModel& voices, core::GridModel& preset);
+    void setupUi(QMainWindow* window, core::GridModel& games, core::GridModel& voices,
+                 core::GridModel& preset);
 
     QList<QFrame*> gamePanels() const;
 };

@@ -6,7 +6,8 @@
 namespace glx::ui {
 
 QString neverwinterIniPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Neverwinter Nights/nwn.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+           QStringLiteral("/Neverwinter Nights/nwn.ini");
 }
 
 int neverwinterState(const QString& iniPath) {

@@ -13,6 +13,7 @@ QString neverwinterIniPath();
 int neverwinterState(const QString& iniPath = neverwinterIniPath());
 
 inline const QString kNeverwinterOfferWindowed = QStringLiteral("Запускать Nevervinter в оконном режиме");
-inline const QString kNeverwinterOfferFullScreen = QStringLiteral("Запускать Nevervinter в полноэкранном режиме");
+inline const QString kNeverwinterOfferFullScreen =
+    QStringLiteral("Запускать Nevervinter в полноэкранном режиме");
 
 } // namespace glx::ui

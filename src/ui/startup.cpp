@@ -47,13 +47,13 @@ constexpr int kServerAnswerTimeoutMs = 5000;
 constexpr int kServerRestartWindowMs = 60000;
 constexpr int kMaxServerRestarts = 5;
 
-
 } // namespace
 
 void TForm2::formCreate() {
     // 1. Single border with the system menu and the minimise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     adjustSize();
     setFixedSize(size());
 
@@ -139,7 +139,8 @@ bool TForm2::loadStartupData() {
     m_scan.gameDictionary.clear();
 
     // 10.
-    const core::GamesLoadResult games = core::loadGamesTable(m_gamesModel, core::gamesTablePath(), m_sys.LangVoice);
+    const core::GamesLoadResult games =
+        core::loadGamesTable(m_gamesModel, core::gamesTablePath(), m_sys.LangVoice);
     if (!games.ok) {
         message(MessageKind::Error, games.error);
         return false;
@@ -158,9 +159,14 @@ bool TForm2::loadStartupData() {
     gridStyling(*m_ui.GridGames);
     gridStyling(*m_ui.GridSetVoice);
     switch (neverwinterState()) {
-    case 0: m_ui.btn_Neverwinter_v_okne2->setText(kNeverwinterOfferFullScreen); break;
-    case 1: m_ui.btn_Neverwinter_v_okne2->setText(kNeverwinterOfferWindowed); break;
-    default: break; // the design caption stays
+    case 0:
+        m_ui.btn_Neverwinter_v_okne2->setText(kNeverwinterOfferFullScreen);
+        break;
+    case 1:
+        m_ui.btn_Neverwinter_v_okne2->setText(kNeverwinterOfferWindowed);
+        break;
+    default:
+        break; // the design caption stays
     }
 
     // 13. A row outside the catalogue (also a negative one) falls back to 0.
@@ -201,10 +207,12 @@ void TForm2::startWorkers() {
     // 17. Everything the workers use exists by now: slots, lists, request
     // values, the engine, the dispatcher and the log.
     QLabel* timeLabel = m_ui.lbl_vremya_yandex;
-    m_download = std::make_unique<voice::DownLoadVoice>(m_voice->playSlots(), m_voice->request(), *m_dispatcher, *this,
-                                                        [timeLabel](const QString& text) { timeLabel->setText(text); });
-    m_playback = std::make_unique<voice::SayVipVoice>(m_voice->playSlots(), *m_audio, *m_dispatcher, *this,
-                                                      [this](const QString& text) { message(MessageKind::Plain, text); });
+    m_download = std::make_unique<voice::DownLoadVoice>(
+        m_voice->playSlots(), m_voice->request(), *m_dispatcher, *this,
+        [timeLabel](const QString& text) { timeLabel->setText(text); });
+    m_playback = std::make_unique<voice::SayVipVoice>(
+        m_voice->playSlots(), *m_audio, *m_dispatcher, *this,
+        [this](const QString& text) { message(MessageKind::Plain, text); });
     m_download->start();
     m_playback->start();
 }
@@ -233,7 +241,8 @@ void TForm2::ensureSpeechServer() {
             while (!m_serverRestarts.isEmpty() && now - m_serverRestarts.first() > kServerRestartWindowMs)
                 m_serverRestarts.removeFirst();
             if (m_serverRestarts.size() >= kMaxServerRestarts) {
-                append(QStringLiteral("Сервер речи не перезапускается: он завершился %1 раз за минуту").arg(kMaxServerRestarts));
+                append(QStringLiteral("Сервер речи не перезапускается: он завершился %1 раз за минуту")
+                           .arg(kMaxServerRestarts));
                 return;
             }
             m_serverRestarts.append(now);
@@ -276,7 +285,8 @@ void TForm2::centreOnFirstMonitor() {
     if (screens.isEmpty()) return;
     const QRect monitor = screens.first()->geometry();
     const QSize outer = frameGeometry().size();
-    move(monitor.left() + (monitor.width() - outer.width()) / 2, monitor.top() + (monitor.height() - outer.height()) / 2);
+    move(monitor.left() + (monitor.width() - outer.width()) / 2,
+         monitor.top() + (monitor.height() - outer.height()) / 2);
 }
 
 void TForm2::formClose() {

@@ -27,14 +27,19 @@ struct StyleEntry {
 
 const QList<StyleEntry>& entries() {
     static const QList<StyleEntry> kEntries = {
-        {{"Lavender Classico", "LAVENDERCLASSICO", false}, {"#e9e5f2", "#ffffff", "#dcd5ec", "#1e1a2b", "#7b68b5", "#a99ccc"}},
-        {{"Iceberg Classico", "ICEBERGCLASSICO", false}, {"#e4eef4", "#ffffff", "#d2e3ec", "#14232c", "#3d8fb8", "#94b8cb"}},
-        {{"Slate Classico", "SLATECLASSICO", false}, {"#dde1e6", "#ffffff", "#c9d0d8", "#1b2128", "#5a6b7d", "#8e9aa7"}},
-        {{"Aqua Light Slate", "AQUALIGHTSLATE", false}, {"#e9eff2", "#ffffff", "#d3e4ea", "#17262c", "#2f9db5", "#8fb9c6"}},
+        {{"Lavender Classico", "LAVENDERCLASSICO", false},
+         {"#e9e5f2", "#ffffff", "#dcd5ec", "#1e1a2b", "#7b68b5", "#a99ccc"}},
+        {{"Iceberg Classico", "ICEBERGCLASSICO", false},
+         {"#e4eef4", "#ffffff", "#d2e3ec", "#14232c", "#3d8fb8", "#94b8cb"}},
+        {{"Slate Classico", "SLATECLASSICO", false},
+         {"#dde1e6", "#ffffff", "#c9d0d8", "#1b2128", "#5a6b7d", "#8e9aa7"}},
+        {{"Aqua Light Slate", "AQUALIGHTSLATE", false},
+         {"#e9eff2", "#ffffff", "#d3e4ea", "#17262c", "#2f9db5", "#8fb9c6"}},
         {{"Sky", "SKY", false}, {"#eaf4fc", "#ffffff", "#cfe6f8", "#10243a", "#3a8ee6", "#8db9e3"}},
         {{"Glossy", "GLOSSY", true}, {"#2b2b2b", "#1f1f1f", "#3d3d3d", "#e8e8e8", "#5c9ded", "#5a5a5a"}},
         {{"Glow", "GLOW", true}, {"#1f2329", "#171a1f", "#2d333b", "#dde6ee", "#33b8e0", "#3f4a56"}},
-        {{"Tablet Dark", "TABLETDARK", true}, {"#262a33", "#1d2027", "#353b47", "#e8eaed", "#4f8cd6", "#4a5161"}},
+        {{"Tablet Dark", "TABLETDARK", true},
+         {"#262a33", "#1d2027", "#353b47", "#e8eaed", "#4f8cd6", "#4a5161"}},
     };
     return kEntries;
 }
@@ -72,7 +77,8 @@ QString styleSheetFor(const StyleEntry& e) {
     const QString hover = (e.style.dark ? button.lighter(125) : button.darker(108)).name();
     const QString pressed = (e.style.dark ? button.lighter(145) : button.darker(118)).name();
     return QStringLiteral(
-               "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 3px; padding: 2px 6px; }"
+               "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 3px; padding: "
+               "2px 6px; }"
                "QPushButton:hover { background: %4; }"
                "QPushButton:pressed { background: %5; }"
                "QPushButton:disabled { color: #8a8a8a; }"
@@ -80,7 +86,8 @@ QString styleSheetFor(const StyleEntry& e) {
                "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }"
                "QHeaderView::section { background: %1; color: %2; border: 0; border-right: 1px solid %3;"
                " border-bottom: 1px solid %3; padding: 0 3px; }"
-               "QFrame[glxGamePanel=\"true\"] { background-color: #00ff00; color: #000000; border: 1px solid %3; }"
+               "QFrame[glxGamePanel=\"true\"] { background-color: #00ff00; color: #000000; border: 1px solid "
+               "%3; }"
                "QFrame[glxGamePanel=\"true\"] QCheckBox { color: #000000; }")
         .arg(QLatin1String(c.button), QLatin1String(c.text), QLatin1String(c.border), hover, pressed);
 }
@@ -95,7 +102,8 @@ QString& activeName() {
 const QList<VisualStyle>& visualStyles() {
     static const QList<VisualStyle> kStyles = [] {
         QList<VisualStyle> s;
-        for (const StyleEntry& e : entries()) s << e.style;
+        for (const StyleEntry& e : entries())
+            s << e.style;
         return s;
     }();
     return kStyles;
@@ -103,7 +111,8 @@ const QList<VisualStyle>& visualStyles() {
 
 QStringList visualStyleNames() {
     QStringList names;
-    for (const VisualStyle& s : visualStyles()) names << s.name;
+    for (const VisualStyle& s : visualStyles())
+        names << s.name;
     return names;
 }
 

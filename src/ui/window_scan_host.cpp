@@ -44,8 +44,9 @@ capture::CaptureBackend openBackend() {
 } // namespace
 
 WindowScanHost::WindowScanHost(TForm2& form)
-    : m_form(form), m_backend(openBackend()),
-      m_ctx{*this, form.sys(), form.gamesModel(), form.voiceModel(), form.scan(), form.selectedGame()} {
+    : m_form(form),
+      m_backend(openBackend()), m_ctx{*this,       form.sys(),         form.gamesModel(), form.voiceModel(),
+                                      form.scan(), form.selectedGame()} {
     m_clock.start();
     if (!m_backend.error.isEmpty()) form.append(QStringLiteral("Экран недоступен: ") + m_backend.error);
     // Capture trouble (a failed or black capture, a lost shared segment)
@@ -136,7 +137,8 @@ void WindowScanHost::setStartButton(const QString& caption, scan::StartPicture p
     if (!b) return;
     b->setText(caption);
     const int size = m_form.currentDpi() >= 144 ? kImageSize150 : kImageSize100;
-    b->setIcon(QIcon(imageListPicture(ImageList::Common, picture == scan::StartPicture::Start ? 5 : 4, size)));
+    b->setIcon(
+        QIcon(imageListPicture(ImageList::Common, picture == scan::StartPicture::Start ? 5 : 4, size)));
 }
 
 void WindowScanHost::setGamesGridEnabled(bool enabled) {
@@ -150,7 +152,8 @@ void WindowScanHost::showPreview(const cv::Mat& image) {
     if (image.empty() || image.type() != CV_8UC3) return;
     img2->resize(image.cols, image.rows);
     // The label keeps its own copy: the work image changes in the next cycle.
-    const QImage view(image.data, image.cols, image.rows, static_cast<qsizetype>(image.step), QImage::Format_BGR888);
+    const QImage view(image.data, image.cols, image.rows, static_cast<qsizetype>(image.step),
+                      QImage::Format_BGR888);
     img2->setPixmap(QPixmap::fromImage(view.copy()));
 }
 
@@ -205,8 +208,9 @@ scan::VoiceOutcome WindowScanHost::assignVoice(const QString& speaker, QString& 
     const QStringList game = gameDictionary;
     const QStringList common = commonDictionary;
     p->request().setGameTitle(m_ctx.state.gameTitle);
-    const voice::AssignmentGrids grids{m_form.gamesModel(), m_form.presetModel(), m_form.voiceModel(),
-                                       p->catalogue(),      m_form.sys().Select_Games, m_form.sys().Select_Voice};
+    const voice::AssignmentGrids grids{m_form.gamesModel(),       m_form.presetModel(),
+                                       m_form.voiceModel(),       p->catalogue(),
+                                       m_form.sys().Select_Games, m_form.sys().Select_Voice};
     p->assignVoice(speaker, lineText, grids, game, common, [this] { processEvents(); });
     return {p->chosenVoiceIndex(), p->matchedNpcType()};
 }

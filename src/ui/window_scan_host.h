@@ -56,7 +56,8 @@ public:
     void setInterfaceLabel(const QString& caption) override;
     void stopAndClear() override;
     void playCue(const QString& path) override;
-    scan::VoiceOutcome assignVoice(const QString& speaker, QString& lineText, const QStringList& gameDictionary,
+    scan::VoiceOutcome assignVoice(const QString& speaker, QString& lineText,
+                                   const QStringList& gameDictionary,
                                    const QStringList& commonDictionary) override;
 
 private:

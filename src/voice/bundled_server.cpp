@@ -53,7 +53,8 @@ bool BundledSpeechServer::startedHere() const {
     return m_process && m_process->state() != QProcess::NotRunning;
 }
 
-bool BundledSpeechServer::ensureRunning(const QString& setting, QString* error, std::chrono::milliseconds startTimeout) {
+bool BundledSpeechServer::ensureRunning(const QString& setting, QString* error,
+                                        std::chrono::milliseconds startTimeout) {
     if (speechServerBaseUrl(setting) != bundledSpeechServerUrl()) return true;
     if (isAnswering(kBundledServerPort)) return true;
     if (startedHere()) stop();
@@ -105,14 +106,16 @@ bool BundledSpeechServer::startProcess(QString* error) {
     // is killed and never runs stop().
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     QProcess* process = m_process.get();
-    QObject::connect(process, &QProcess::finished, process, [this, process](int code, QProcess::ExitStatus status) {
-        if (m_stopping || !m_onUnexpectedExit) return;
-        const QString why = status == QProcess::CrashExit ? QStringLiteral("аварийно")
-                                                           : QStringLiteral("с кодом %1").arg(code);
-        // Deferred: the callback may start a new process, which replaces
-        // (and destroys) the one whose signal this is.
-        QMetaObject::invokeMethod(process, [cb = m_onUnexpectedExit, why] { cb(why); }, Qt::QueuedConnection);
-    });
+    QObject::connect(
+        process, &QProcess::finished, process, [this, process](int code, QProcess::ExitStatus status) {
+            if (m_stopping || !m_onUnexpectedExit) return;
+            const QString why = status == QProcess::CrashExit ? QStringLiteral("аварийно")
+                                                              : QStringLiteral("с кодом %1").arg(code);
+            // Deferred: the callback may start a new process, which replaces
+            // (and destroys) the one whose signal this is.
+            QMetaObject::invokeMethod(
+                process, [cb = m_onUnexpectedExit, why] { cb(why); }, Qt::QueuedConnection);
+        });
     m_process->start();
     return true;
 }

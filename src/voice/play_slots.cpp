@@ -53,7 +53,8 @@ std::vector<int> SlotList::takeAll() {
     }
     std::vector<int> out;
     out.reserve(static_cast<std::size_t>(items.size()));
-    while (auto n = takeFrontLocked(items)) out.push_back(*n);
+    while (auto n = takeFrontLocked(items))
+        out.push_back(*n);
     return out;
 }
 
@@ -130,7 +131,8 @@ int PlaySlots::clearQueues() {
         r.Files = QByteArray();
         r.Status = kStatusFree;
     }
-    for (TPlayRecord& r : m_slots) r.Text.clear();
+    for (TPlayRecord& r : m_slots)
+        r.Text.clear();
     return static_cast<int>(numbers.size());
 }
 

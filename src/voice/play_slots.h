@@ -105,14 +105,15 @@ public:
     SlotList& downloadList() { return m_download; }
     SlotList& playList() { return m_play; }
 
-    TPlayRecord slot(int n) const;                              // copy; empty record when out of range
+    TPlayRecord slot(int n) const; // copy; empty record when out of range
     void updateSlot(int n, const std::function<void(TPlayRecord&)>& fn);
     QString status(int n) const;
 
     // Queue sentence: fills the first free slot (from 0 upward) and appends
     // its number to the download list. Returns the slot number, or -1 when
     // all slots are taken (nothing is queued then).
-    int queueSentence(const QString& text, const QString& voice, const QString& vendor, const SoundSettings& settings);
+    int queueSentence(const QString& text, const QString& voice, const QString& vendor,
+                      const SoundSettings& settings);
 
     // Frees the slot's audio and marks it free (after playback or discard).
     void release(int n);

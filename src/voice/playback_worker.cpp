@@ -10,8 +10,8 @@ namespace glx::voice {
 
 SayVipVoice::SayVipVoice(PlaySlots& playSlots, audio::AudioEngine& engine, core::UiDispatcher& dispatcher,
                          core::LogSink& log, ErrorReporter showError, PlaybackOptions options)
-    : m_slots(playSlots), m_engine(engine), m_dispatcher(dispatcher), m_log(log), m_showError(std::move(showError)),
-      m_options(options) {}
+    : m_slots(playSlots), m_engine(engine), m_dispatcher(dispatcher), m_log(log),
+      m_showError(std::move(showError)), m_options(options) {}
 
 SayVipVoice::~SayVipVoice() {
     stop();
@@ -55,7 +55,8 @@ void SayVipVoice::playSlot(int slot) {
             }
         });
         if (!error) {
-            while (!m_stop.load() && !m_engine.isFinished()) std::this_thread::sleep_for(m_options.finishedPoll);
+            while (!m_stop.load() && !m_engine.isFinished())
+                std::this_thread::sleep_for(m_options.finishedPoll);
         }
         m_dispatcher.invoke([&] { m_slots.release(slot); });
     } else if (rec.Status == kStatusFailed) {

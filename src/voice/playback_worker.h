@@ -46,8 +46,8 @@ class SayVipVoice {
 public:
     using ErrorReporter = std::function<void(const QString& message)>; // message box; UI thread
 
-    SayVipVoice(PlaySlots& playSlots, audio::AudioEngine& engine, core::UiDispatcher& dispatcher, core::LogSink& log,
-                ErrorReporter showError = {}, PlaybackOptions options = {});
+    SayVipVoice(PlaySlots& playSlots, audio::AudioEngine& engine, core::UiDispatcher& dispatcher,
+                core::LogSink& log, ErrorReporter showError = {}, PlaybackOptions options = {});
     ~SayVipVoice();
     SayVipVoice(const SayVipVoice&) = delete;
     SayVipVoice& operator=(const SayVipVoice&) = delete;

@@ -10,8 +10,10 @@ namespace {
 QString trimPiece(const QString& s) {
     qsizetype b = 0;
     qsizetype e = s.size();
-    while (b < e && s[b].unicode() <= 0x20) ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20) --e;
+    while (b < e && s[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20)
+        --e;
     return s.mid(b, e - b);
 }
 
@@ -29,7 +31,8 @@ QString rewritePunctuation(const QString& line) {
         {QStringLiteral("…"), QStringLiteral(".")},
     };
     QString text = line;
-    for (const auto& [from, to] : kRules) text = core::textReplace(text, from, to, true, false);
+    for (const auto& [from, to] : kRules)
+        text = core::textReplace(text, from, to, true, false);
     return text;
 }
 

@@ -19,9 +19,9 @@ QByteArray urlEncode(const QString& value) {
     out.reserve(utf8.size() * 3);
     for (const char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' ||
-                          c == '$' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '-' || c == '.' ||
-                          c == '@' || c == '_';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '!' || c == '$' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '-' ||
+                          c == '.' || c == '@' || c == '_';
         if (keep) {
             out.append(static_cast<char>(c));
         } else if (c == ' ') {

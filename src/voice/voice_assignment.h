@@ -26,10 +26,10 @@ struct AssignmentGrids {
 
 // The voice chosen for one speaker.
 struct VoiceChoice {
-    QString npcType;     // "Тип NPC" of the preset row used; empty when none
-    int voiceIndex = 0;  // 0-based catalogue index
+    QString npcType;    // "Тип NPC" of the preset row used; empty when none
+    int voiceIndex = 0; // 0-based catalogue index
     QString vendor;
-    QString voice;       // vendor voice identifier
+    QString voice; // vendor voice identifier
     SoundSettings settings;
 };
 

@@ -8,8 +8,9 @@ namespace glx::voice {
 
 VoicePipeline::VoicePipeline(core::LogSink* log) : m_log(log), m_catalogue(buildVoiceCatalogue()) {}
 
-QVector<int> VoicePipeline::assignVoice(const QString& speaker, QString& lineText, const AssignmentGrids& grids,
-                                        const QStringList& gameDictionary, const QStringList& commonDictionary,
+QVector<int> VoicePipeline::assignVoice(const QString& speaker, QString& lineText,
+                                        const AssignmentGrids& grids, const QStringList& gameDictionary,
+                                        const QStringList& commonDictionary,
                                         const std::function<void()>& pump) {
     m_matchedNpcType.clear();
     const VoiceChoice choice = chooseVoice(speaker, grids, m_log);
@@ -34,7 +35,8 @@ int VoicePipeline::queueSentence(const QString& text, const QString& voice, cons
                                  const SoundSettings& settings) {
     const int n = m_slots.queueSentence(text, voice, vendor, settings);
     if (n < 0 && m_log)
-        m_log->append(QStringLiteral("♫ все %1 ячеек очереди заняты, фраза пропущена: ").arg(kPlaySlotCount) + text);
+        m_log->append(QStringLiteral("♫ все %1 ячеек очереди заняты, фраза пропущена: ").arg(kPlaySlotCount) +
+                      text);
     return n;
 }
 
@@ -43,7 +45,8 @@ void VoicePipeline::stopAndClear() {
     m_slots.clearQueues();
 }
 
-int VoicePipeline::queueTestPhrase(const QString& voice, const QString& vendor, const SoundSettings& settings) {
+int VoicePipeline::queueTestPhrase(const QString& voice, const QString& vendor,
+                                   const SoundSettings& settings) {
     stopAndClear();
     m_request.setGameTitle(kTestGameTitle);
     return queueSentence(kTestPhrase, voice, vendor, settings);

@@ -15,8 +15,10 @@ FakeGame::FakeGame(const Options& options) {
         m_error = QStringLiteral("cannot copy %1").arg(kBinary);
         return;
     }
-    QStringList args{"--title", options.title, "--size", QStringLiteral("%1x%2").arg(options.width).arg(options.height),
-                     "--pos", QStringLiteral("%1,%2").arg(options.x).arg(options.y), "--step"};
+    QStringList args{"--title", options.title,
+                     "--size",  QStringLiteral("%1x%2").arg(options.width).arg(options.height),
+                     "--pos",   QStringLiteral("%1,%2").arg(options.x).arg(options.y),
+                     "--step"};
     if (!options.colour.isEmpty()) args << "--colour" << options.colour;
     if (options.iconic) args << "--iconic";
     args << options.frames;

@@ -26,9 +26,9 @@ TEST(Scale, LayoutNumbersOfTheProfiles) {
     struct Case {
         int value, base, actual, expected;
     };
-    for (const Case& c : {Case{530, 1920, 1920, 530}, Case{530, 1920, 2560, 707}, Case{530, 1920, 1366, 377},
-                          Case{800, 1080, 1440, 1067}, Case{5, 1920, 960, 2} /* 2.5 */,
-                          Case{7, 1920, 960, 4} /* 3.5 */}) {
+    for (const Case& c :
+         {Case{530, 1920, 1920, 530}, Case{530, 1920, 2560, 707}, Case{530, 1920, 1366, 377},
+          Case{800, 1080, 1440, 1067}, Case{5, 1920, 960, 2} /* 2.5 */, Case{7, 1920, 960, 4} /* 3.5 */}) {
         EXPECT_EQ(clientWidthScale(c.value, c.base, c.actual), c.expected) << c.value << " on " << c.actual;
         EXPECT_EQ(clientHeightScale(c.value, c.base, c.actual), c.expected) << c.value << " on " << c.actual;
     }
@@ -63,10 +63,10 @@ TEST(ChannelRange, ParsesBothForms) {
 // A 4x1 screen of known colours.
 StillScreen knownColours() {
     cv::Mat image(1, 4, CV_8UC3);
-    image.at<cv::Vec3b>(0, 0) = {0, 0, 0};       // B, G, R
+    image.at<cv::Vec3b>(0, 0) = {0, 0, 0}; // B, G, R
     image.at<cv::Vec3b>(0, 1) = {10, 10, 10};
     image.at<cv::Vec3b>(0, 2) = {11, 11, 11};
-    image.at<cv::Vec3b>(0, 3) = {30, 120, 200};  // R 200, G 120, B 30
+    image.at<cv::Vec3b>(0, 3) = {30, 120, 200}; // R 200, G 120, B 30
     return StillScreen(std::vector<cv::Mat>{image});
 }
 
@@ -119,7 +119,8 @@ TEST(StillScreen, CaptureClipsToBlackAndKeepsSize) {
 }
 
 TEST(StillScreen, FramesAdvanceAndLoop) {
-    StillScreen screen({cv::Mat(2, 2, CV_8UC3, cv::Scalar(0, 0, 1)), cv::Mat(2, 2, CV_8UC3, cv::Scalar(0, 0, 2))});
+    StillScreen screen(
+        {cv::Mat(2, 2, CV_8UC3, cv::Scalar(0, 0, 1)), cv::Mat(2, 2, CV_8UC3, cv::Scalar(0, 0, 2))});
     EXPECT_EQ(screen.pixel(0, 0).r, 1);
     EXPECT_TRUE(screen.advance());
     EXPECT_EQ(screen.pixel(0, 0).r, 2);

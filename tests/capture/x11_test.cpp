@@ -21,7 +21,8 @@ namespace {
 using test::FakeGame;
 using test::RecordingHost;
 
-FakeGame::Options game(const QString& title, int x, int y, int w, int h, const QString& exe = "fake-game-window") {
+FakeGame::Options game(const QString& title, int x, int y, int w, int h,
+                       const QString& exe = "fake-game-window") {
     FakeGame::Options options;
     options.title = title;
     options.exeName = exe;
@@ -167,7 +168,8 @@ TEST_F(X11Capture, ProbesReadTheScreen) {
     EXPECT_EQ(pixelProbe(screen(), 85, 25, u"0-10", u"0-10", u"0-10"), 0);
     EXPECT_EQ(pixelProbe(screen(), 85, 25, u"11", u"11", u"11"), 1);
     EXPECT_EQ(relationalProbe(screen(), 25, 25, {10, 0, 10, 10, 0, 10, 10, -10, 0, 10, -10, 0}), 1);
-    EXPECT_EQ(relationalProbe(screen(), 25, 25, {11, 0, 0, 255, 255, 255, -255, -255, -255, 255, 255, 255}), 0);
+    EXPECT_EQ(relationalProbe(screen(), 25, 25, {11, 0, 0, 255, 255, 255, -255, -255, -255, 255, 255, 255}),
+              0);
 }
 
 TEST_F(X11Capture, WindowThatVanishedIsLeftOut) {
@@ -176,10 +178,12 @@ TEST_F(X11Capture, WindowThatVanishedIsLeftOut) {
     ASSERT_TRUE(windows().describe(id));
     fake->kill();
     // The server destroys the window when its client goes away.
-    for (int i = 0; i < 100 && windows().describe(id); ++i) QThread::msleep(20);
+    for (int i = 0; i < 100 && windows().describe(id); ++i)
+        QThread::msleep(20);
     EXPECT_FALSE(windows().describe(id));
     EXPECT_FALSE(windows().findByCaption("Short lived"));
-    for (const WindowInfo& info : windows().topLevelWindows()) EXPECT_NE(info.id, id);
+    for (const WindowInfo& info : windows().topLevelWindows())
+        EXPECT_NE(info.id, id);
 }
 
 TEST(X11Backend, NoDisplayIsAnErrorNotACrash) {

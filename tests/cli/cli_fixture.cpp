@@ -35,7 +35,8 @@ CliRun runCliBinary(const QStringList& args, int timeoutMs) {
 }
 
 QImage rdr2Frame(const QString& speaker, const QString& line, int frameIndex) {
-    framegen::FrameRequest request{kRdr2, QSize(1920, 1080), frameIndex, framegen::Dialogue{speaker, line}, 1};
+    framegen::FrameRequest request{kRdr2, QSize(1920, 1080), frameIndex, framegen::Dialogue{speaker, line},
+                                   1};
     return framegen::renderFrame(request);
 }
 
@@ -45,7 +46,8 @@ QImage rdr2EmptyFrame(int frameIndex) {
 
 QImage rdr2TwoSpeakerFrame(const QString& speaker1, const QString& line1, const QString& speaker2,
                            const QString& line2, int frameIndex) {
-    framegen::FrameRequest request{kRdr2, QSize(1920, 1080), frameIndex, framegen::Dialogue{speaker1, line1}, 1};
+    framegen::FrameRequest request{kRdr2, QSize(1920, 1080), frameIndex, framegen::Dialogue{speaker1, line1},
+                                   1};
     request.second = framegen::Dialogue{speaker2, line2};
     return framegen::renderFrame(request);
 }
@@ -74,7 +76,8 @@ std::vector<qint16> readWavSamples(const QString& path, int* channels, int* rate
             if (bits != 16) return {};
             const qsizetype available = std::min(length, bytes.size() - at - 8);
             std::vector<qint16> samples(static_cast<size_t>(available / 2));
-            for (size_t i = 0; i < samples.size(); ++i) samples[i] = qFromLittleEndian<qint16>(body + 2 * i);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = qFromLittleEndian<qint16>(body + 2 * i);
             return samples;
         }
         at += 8 + length + (length & 1);
@@ -85,13 +88,15 @@ std::vector<qint16> readWavSamples(const QString& path, int* channels, int* rate
 double rms(const std::vector<qint16>& samples) {
     if (samples.empty()) return 0.0;
     double sum = 0.0;
-    for (qint16 s : samples) sum += static_cast<double>(s) * s;
+    for (qint16 s : samples)
+        sum += static_cast<double>(s) * s;
     return std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
 int peak(const std::vector<qint16>& samples) {
     int p = 0;
-    for (qint16 s : samples) p = std::max(p, std::abs(static_cast<int>(s)));
+    for (qint16 s : samples)
+        p = std::max(p, std::abs(static_cast<int>(s)));
     return p;
 }
 

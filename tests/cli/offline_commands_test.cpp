@@ -20,7 +20,8 @@ struct OfflineHost {
     QString error;
     bool opened = false;
 
-    explicit OfflineHost(const QString& game) : host(screen, windows, HostOptions{game, false, {}, 0.0, false, {}, {}}) {
+    explicit OfflineHost(const QString& game)
+        : host(screen, windows, HostOptions{game, false, {}, 0.0, false, {}, {}}) {
         opened = host.open(&error);
     }
 };
@@ -34,10 +35,11 @@ TEST(CliSpeakText, PunctuationBothDictionariesAndSentenceSplit) {
     // common one spells out "кг"; a full stop followed by a blank cuts.
     QStringList sentences;
     QString error;
-    ASSERT_TRUE(speakTextSentences(offline.host, QString(), QStringLiteral("Сэди везёт 5 кг... Мика ждёт у реки."),
-                                   sentences, &error))
+    ASSERT_TRUE(speakTextSentences(offline.host, QString(),
+                                   QStringLiteral("Сэди везёт 5 кг... Мика ждёт у реки."), sentences, &error))
         << error.toStdString();
-    EXPECT_EQ(sentences, (QStringList{QStringLiteral("Сэйди везёт 5 килограммов."), QStringLiteral("Майка ждёт у реки.")}));
+    EXPECT_EQ(sentences, (QStringList{QStringLiteral("Сэйди везёт 5 килограммов."),
+                                      QStringLiteral("Майка ждёт у реки.")}));
 
     // The slots were only borrowed.
     EXPECT_EQ(offline.host.pipeline().playSlots().freeCount(), voice::kPlaySlotCount);
@@ -51,7 +53,8 @@ TEST(CliSpeakText, MissingGameDictionaryIsAnError) {
     QStringList sentences;
     QString error;
     EXPECT_FALSE(speakTextSentences(offline.host, QString(), QStringLiteral("Привет."), sentences, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("SlovarGame_Red Dead Redemption 2.txt"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("SlovarGame_Red Dead Redemption 2.txt")))
+        << error.toStdString();
 }
 
 TEST(CliVoice, PresetRowBySpeakerElseTheCatchAllRow) {
@@ -68,11 +71,26 @@ TEST(CliVoice, PresetRowBySpeakerElseTheCatchAllRow) {
     // Rows of "RUS_Red Dead Redemption 2.csv"; names compare lower-cased, as
     // the recognised text arrives.
     const Case cases[] = {
-        {QStringLiteral("Артур"), QStringLiteral("zahar"), QStringLiteral("Артур"), {"100", "1.00", "0", "0", "0", "0"}},
-        {QStringLiteral("датч"), QStringLiteral("ermil"), QStringLiteral("Банда"), {"100", "1.00", "-1", "0", "0", "0"}},
-        {QStringLiteral("Пирсон"), QStringLiteral("filipp"), QStringLiteral("Старики"), {"95", "0.95", "-2", "1", "0", "0"}},
-        {QStringLiteral("Джек"), QStringLiteral("jane"), QStringLiteral("Дети"), {"100", "1.05", "2", "0", "0", "0"}},
-        {QStringLiteral("незнакомец"), QStringLiteral("zahar"), QStringLiteral("-"), {"100", "1.00", "0", "0", "0", "0"}},
+        {QStringLiteral("Артур"),
+         QStringLiteral("zahar"),
+         QStringLiteral("Артур"),
+         {"100", "1.00", "0", "0", "0", "0"}},
+        {QStringLiteral("датч"),
+         QStringLiteral("ermil"),
+         QStringLiteral("Банда"),
+         {"100", "1.00", "-1", "0", "0", "0"}},
+        {QStringLiteral("Пирсон"),
+         QStringLiteral("filipp"),
+         QStringLiteral("Старики"),
+         {"95", "0.95", "-2", "1", "0", "0"}},
+        {QStringLiteral("Джек"),
+         QStringLiteral("jane"),
+         QStringLiteral("Дети"),
+         {"100", "1.05", "2", "0", "0", "0"}},
+        {QStringLiteral("незнакомец"),
+         QStringLiteral("zahar"),
+         QStringLiteral("-"),
+         {"100", "1.00", "0", "0", "0", "0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speaker.toStdString());
@@ -120,8 +138,10 @@ TEST(CliProfiles, ListsTheGamesWithAProfileAndTheirSizes) {
     const QStringList lines = run.outLines();
     ASSERT_EQ(lines.size(), 15) << run.out.toStdString();
     QMap<QString, QString> sizes;
-    for (const QString& line : lines) sizes.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1));
-    EXPECT_EQ(sizes.value("Elex"), QStringLiteral("1920..1920x1080..1180, 1920..1920x1200..1200, 2560..2560x1080..1080"));
+    for (const QString& line : lines)
+        sizes.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1));
+    EXPECT_EQ(sizes.value("Elex"),
+              QStringLiteral("1920..1920x1080..1180, 1920..1920x1200..1200, 2560..2560x1080..1080"));
     // Layouts by aspect class or detected scale fit any client.
     EXPECT_EQ(sizes.value("Divinity - Original Sin"), QStringLiteral("any"));
     EXPECT_EQ(sizes.value("Neverwinter Nights Enhanced Edition"), QStringLiteral("any"));

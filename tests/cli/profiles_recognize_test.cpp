@@ -48,12 +48,15 @@ TEST(CliRecognizeProfiles, EveryProfileReadsItsGeneratedSubtitle) {
     };
     for (const Case& c : cases) {
         const QString game = QString::fromUtf8(c.game);
-        SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(game).arg(c.size.width()).arg(c.size.height()).toStdString());
-        framegen::FrameRequest request{game, c.size, 4, framegen::Dialogue{QString::fromUtf8(c.speaker), line}, c.seed};
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2x%3").arg(game).arg(c.size.width()).arg(c.size.height()).toStdString());
+        framegen::FrameRequest request{game, c.size, 4,
+                                       framegen::Dialogue{QString::fromUtf8(c.speaker), line}, c.seed};
         QString error;
         const QImage frame = framegen::renderFrame(request, &error);
         ASSERT_FALSE(frame.isNull()) << error.toStdString();
-        const QString path = savePng(frame, work.filePath(QStringLiteral("%1_%2.png").arg(c.game).arg(c.size.width())));
+        const QString path =
+            savePng(frame, work.filePath(QStringLiteral("%1_%2.png").arg(c.game).arg(c.size.width())));
         const CliRun run = runCliBinary({"recognize", "--game", game, "--screen", path}, 120000);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         ASSERT_EQ(run.outLines().size(), 1) << run.out.toStdString();

@@ -27,7 +27,8 @@ std::vector<Voiced> parseJsonLines(const CliRun& run) {
         EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
         const QJsonObject o = doc.object();
         EXPECT_EQ(o.size(), 3) << line.toStdString();
-        out.push_back({o.value("speaker").toString(), o.value("text").toString(), o.value("confidence").toInt(-1)});
+        out.push_back(
+            {o.value("speaker").toString(), o.value("text").toString(), o.value("confidence").toInt(-1)});
     }
     return out;
 }
@@ -44,8 +45,8 @@ protected:
 };
 
 TEST_F(CliRecognize, OneSpeakerLineIsPrintedAsJson) {
-    const CliRun run =
-        recognize(rdr2Frame(QStringLiteral("Артур"), QStringLiteral("Нам нужно уехать до рассвета."), 3), "one.png");
+    const CliRun run = recognize(
+        rdr2Frame(QStringLiteral("Артур"), QStringLiteral("Нам нужно уехать до рассвета."), 3), "one.png");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const std::vector<Voiced> voiced = parseJsonLines(run);
     ASSERT_EQ(voiced.size(), 1u) << run.out.toStdString();
@@ -56,9 +57,10 @@ TEST_F(CliRecognize, OneSpeakerLineIsPrintedAsJson) {
 }
 
 TEST_F(CliRecognize, TwoSpeakersGiveTwoObjectsInOrder) {
-    const CliRun run = recognize(rdr2TwoSpeakerFrame(QStringLiteral("Сэди"), QStringLiteral("Лошади готовы."),
-                                                     QStringLiteral("Хозея"), QStringLiteral("Тогда едем на север."), 5),
-                                 "two.png");
+    const CliRun run =
+        recognize(rdr2TwoSpeakerFrame(QStringLiteral("Сэди"), QStringLiteral("Лошади готовы."),
+                                      QStringLiteral("Хозея"), QStringLiteral("Тогда едем на север."), 5),
+                  "two.png");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const std::vector<Voiced> voiced = parseJsonLines(run);
     ASSERT_EQ(voiced.size(), 2u) << run.out.toStdString();

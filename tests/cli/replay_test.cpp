@@ -29,7 +29,8 @@ QStringList linesStartingWith(const QStringList& log, const QString& prefix) {
 }
 
 CliRun replay(const QStringList& frames, const QString& wavDir) {
-    return runCliBinary(QStringList{"replay", "--game", kRdr2, "--frames"} + frames + QStringList{"--wav-dir", wavDir});
+    return runCliBinary(QStringList{"replay", "--game", kRdr2, "--frames"} + frames +
+                        QStringList{"--wav-dir", wavDir});
 }
 
 // Sentences voicing queues for the lines, as the program folder rewrites and
@@ -101,10 +102,11 @@ TEST(CliReplay, LogBlocksAndOneNonSilentWavPerQueuedSentence) {
     EXPECT_EQ(linesStartingWith(log, "Группа NPC="),
               (QStringList{"Группа NPC=Артур", "Группа NPC=Банда", "Группа NPC=Женщины банды"}));
     EXPECT_EQ(linesStartingWith(log, "Голос["),
-              (QStringList{"Голос[1]=Муж. 35лет - Zahar", "Голос[2]=Муж. 50лет - Ermil", "Голос[6]=Жен. 35лет - Alena"}));
+              (QStringList{"Голос[1]=Муж. 35лет - Zahar", "Голос[2]=Муж. 50лет - Ermil",
+                           "Голос[6]=Жен. 35лет - Alena"}));
     EXPECT_EQ(linesStartingWith(log, "Разрешение=").count("Разрешение=1920x1080 (1920x1080)"), 3);
-    EXPECT_EQ(linesStartingWith(log, "░░░░░░░░"),
-              (QStringList{"░░░░░░░░1░░░░░░░░", "░░░░░░░░2░░░░░░░░", "░░░░░░░░2░░░░░░░░", "░░░░░░░░3░░░░░░░░"}));
+    EXPECT_EQ(linesStartingWith(log, "░░░░░░░░"), (QStringList{"░░░░░░░░1░░░░░░░░", "░░░░░░░░2░░░░░░░░",
+                                                               "░░░░░░░░2░░░░░░░░", "░░░░░░░░3░░░░░░░░"}));
 
     // The third frame repeats the first line: one repeat block, after the
     // second voiced line, ending with the recognised text.
@@ -130,7 +132,8 @@ TEST(CliReplay, TwoSpeakerFrameVoicesBothPairs) {
     const Line pairB{QStringLiteral("Хозея"), QStringLiteral("Тогда едем на север.")};
     const QStringList frames{
         savePng(rdr2Frame(first.speaker, first.text, 1), work.filePath("f1.png")),
-        savePng(rdr2TwoSpeakerFrame(pairA.speaker, pairA.text, pairB.speaker, pairB.text, 4), work.filePath("f2.png")),
+        savePng(rdr2TwoSpeakerFrame(pairA.speaker, pairA.text, pairB.speaker, pairB.text, 4),
+                work.filePath("f2.png")),
     };
     const QString wavDir = work.filePath("wav");
     const CliRun run = replay(frames, wavDir);
@@ -138,7 +141,8 @@ TEST(CliReplay, TwoSpeakerFrameVoicesBothPairs) {
     const QStringList log = run.outLines();
     EXPECT_EQ(linesStartingWith(log, "NPC="), (QStringList{"NPC=артур", "NPC=сэди", "NPC=хозея"}));
     EXPECT_EQ(linesStartingWith(log, "Голос["),
-              (QStringList{"Голос[1]=Муж. 35лет - Zahar", "Голос[6]=Жен. 35лет - Alena", "Голос[2]=Муж. 50лет - Ermil"}));
+              (QStringList{"Голос[1]=Муж. 35лет - Zahar", "Голос[6]=Жен. 35лет - Alena",
+                           "Голос[2]=Муж. 50лет - Ermil"}));
     expectOneWavPerSentence(log, wavDir, queuedSentences({first, pairA, pairB}));
 }
 

@@ -30,8 +30,7 @@ struct ReplayRun {
     int cycles = 0;
 };
 
-template <typename Host>
-ReplayRun replay(const std::vector<cv::Mat>& frames) {
+template <typename Host> ReplayRun replay(const std::vector<cv::Mat>& frames) {
     capture::StillScreen screen(frames);
     capture::StillWindowLister windows({stillGameWindow(kRdr2, WindowRect{0, 0, 1920, 1080})});
     HostOptions options;
@@ -50,8 +49,10 @@ ReplayRun replay(const std::vector<cv::Mat>& frames) {
     ReplayRun run;
     // Recognition times are measured, not recognised: they differ between runs.
     static const QRegularExpression kTimes(QStringLiteral("(Распознал=|Время=)[0-9.,]+"));
-    for (QString entry : host.logEntries()) run.log << entry.replace(kTimes, QStringLiteral("\\1…"));
-    for (const VoicedLine& line : host.voicedLines()) run.voiced.emplace_back(line.speaker, line.text);
+    for (QString entry : host.logEntries())
+        run.log << entry.replace(kTimes, QStringLiteral("\\1…"));
+    for (const VoicedLine& line : host.voicedLines())
+        run.voiced.emplace_back(line.speaker, line.text);
     run.reused = host.state().recognitionsReused;
     run.cycles = host.cyclesRun();
     return run;
@@ -67,11 +68,17 @@ TEST(ReusedRecognition, SameLogVoicedLinesAndRepeatsAsAskingEveryCycle) {
     // A stays three cycles (one still frame), then B, a blank screen, A again
     // (a repeat within the ring), B on a moving scene (new images, same text).
     const cv::Mat a = frame(1, QStringLiteral("Артур"), QStringLiteral("Нам нужно уехать до рассвета."));
-    const cv::Mat b = frame(2, QStringLiteral("Датч"), QStringLiteral("У меня есть план, и на этот раз он сработает."));
-    const std::vector<cv::Mat> frames = {a, a, a, b, frame(3, {}, {}), a,
-                                         frame(4, QStringLiteral("Датч"),
-                                               QStringLiteral("У меня есть план, и на этот раз он сработает.")),
-                                         b};
+    const cv::Mat b =
+        frame(2, QStringLiteral("Датч"), QStringLiteral("У меня есть план, и на этот раз он сработает."));
+    const std::vector<cv::Mat> frames = {
+        a,
+        a,
+        a,
+        b,
+        frame(3, {}, {}),
+        a,
+        frame(4, QStringLiteral("Датч"), QStringLiteral("У меня есть план, и на этот раз он сработает.")),
+        b};
     const ReplayRun asking = replay<AlwaysAskingHost>(frames);
     const ReplayRun reusing = replay<HeadlessHost>(frames);
 

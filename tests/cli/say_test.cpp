@@ -43,7 +43,8 @@ TEST(CliSay, UnreachableServerIsAFailure) {
     QByteArray ini = folder.read("sys/system.ini");
     ini.replace("SpeechServer=", "SpeechServer=http://127.0.0.1:9/none/");
     folder.write("sys/system.ini", ini);
-    const CliRun run = runCliBinary({"say", "--voice", "zahar", "--out", work.filePath("x.wav"), "Привет"}, 120000);
+    const CliRun run =
+        runCliBinary({"say", "--voice", "zahar", "--out", work.filePath("x.wav"), "Привет"}, 120000);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("no answer from the speech server at http://127.0.0.1:9/none/"))
         << run.err.toStdString();

@@ -30,7 +30,7 @@ TEST(TextReplace, Flags) {
         {"Кот и кот", "кот", "пёс", true, false, "Кот и пёс"},
         {"Кот и кот", "КОТ", "пёс", false, true, "пёс и кот"},
         {"aaa", "a", "aa", true, false, "aaaaaa"}, // inserted text is not scanned again
-        {"aaaa", "aa", "b", true, false, "bb"},     // scanning continues after the match
+        {"aaaa", "aa", "b", true, false, "bb"},    // scanning continues after the match
         {"abc", "", "x", true, true, "abc"},
         {"ab", "abc", "x", true, true, "ab"},
         {"Ёлка ёлка", "ЁЛКА", "ель", true, true, "ель ель"},
@@ -55,10 +55,10 @@ TEST(DictionaryPass, PatternKinds) {
         {"котёнок", {u("кот*^^пёс")}, " пёсёнок "},
         {"да да", {u("да^^нет")}, " нет да "},
         {"Скотина", {u("*кот*^^КОТ")}, " СКОТина "},
-        {"скот", {u("кот*^^пёс")}, " скот "},      // not at a word start
+        {"скот", {u("кот*^^пёс")}, " скот "}, // not at a word start
         {"(кот) кот", {u("кот*^^пёс")}, " (пёс) пёс "},
         {"наш кот.", {u("*от^^ок")}, " наш кок. "},
-        {"котик", {u("кот^^пёс")}, " котик "},     // not a whole word
+        {"котик", {u("кот^^пёс")}, " котик "},               // not a whole word
         {"(нет) \"нет\"", {u("нет^^да")}, " (да) \"нет\" "}, // a quote is no left delimiter
         {"удалить это", {u("это^^")}, " удалить  "},
         {"да", {u(""), u("без разделителя"), u("^^пусто"), u("*^^x"), u("**^^x")}, " да "},
@@ -88,20 +88,29 @@ TEST(DictionaryPass, MatchesLiteralProcedureOnRandomInput) {
     auto randomText = [&](int maxLen) {
         QString s;
         const int n = rng.bounded(maxLen + 1);
-        for (int i = 0; i < n; ++i) s += alphabet[rng.bounded(int(alphabet.size()))];
+        for (int i = 0; i < n; ++i)
+            s += alphabet[rng.bounded(int(alphabet.size()))];
         return s;
     };
-    const QStringList words = {u("кот"), u("КО"), u("бак"), u("а"), u("то"), u("ß"), u("ss"), u("ок"), u("т(")};
+    const QStringList words = {u("кот"), u("КО"), u("бак"), u("а"), u("то"),
+                               u("ß"),   u("ss"), u("ок"),  u("т(")};
     for (int round = 0; round < 3000; ++round) {
         QStringList entries;
         const int n = rng.bounded(1, 6);
         for (int i = 0; i < n; ++i) {
             QString word = rng.bounded(3) ? words[rng.bounded(int(words.size()))] : randomText(3);
             switch (rng.bounded(4)) {
-            case 0: word = '*' + word + '*'; break;
-            case 1: word = word + '*'; break;
-            case 2: word = '*' + word; break;
-            default: break;
+            case 0:
+                word = '*' + word + '*';
+                break;
+            case 1:
+                word = word + '*';
+                break;
+            case 2:
+                word = '*' + word;
+                break;
+            default:
+                break;
             }
             QString repl = rng.bounded(2) ? words[rng.bounded(int(words.size()))] : randomText(4);
             entries << (rng.bounded(10) ? word + "^^" + repl : word);

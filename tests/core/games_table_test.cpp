@@ -62,8 +62,9 @@ TEST(GamesTable, SettingIconTable) {
         bool preset;
         const char* icon;
     };
-    for (const Case& c : {Case{"0", false, "2"}, Case{"1", false, "3"}, Case{"0", true, "4"}, Case{"1", true, "5"},
-                          Case{"2", true, ""}, Case{"", false, ""}, Case{" 1", true, ""}})
+    for (const Case& c :
+         {Case{"0", false, "2"}, Case{"1", false, "3"}, Case{"0", true, "4"}, Case{"1", true, "5"},
+          Case{"2", true, ""}, Case{"", false, ""}, Case{" 1", true, ""}})
         EXPECT_EQ(gameSettingIcon(c.status, c.preset), c.icon) << c.status << c.preset;
 }
 
@@ -85,7 +86,8 @@ TEST(GamesTable, SaveCopiesStatusesAndWrites1001Lines) {
     EXPECT_EQ(lines[1], QString::fromUtf8("Alpha^11^Первая^1^^On^"));
     EXPECT_EQ(lines[2], QString::fromUtf8("Gamma^12^Вторая^0^^Off^z")) << "unlisted rows are kept";
     EXPECT_EQ(lines[3], QString::fromUtf8("Beta^13^Третья^1^^On^"));
-    for (int i = 4; i < 1001; ++i) ASSERT_TRUE(lines[i].isEmpty()) << i;
+    for (int i = 4; i < 1001; ++i)
+        ASSERT_TRUE(lines[i].isEmpty()) << i;
 
     // Saving again changes nothing.
     ASSERT_TRUE(saveGamesTable(grid, gamesTablePath()));
@@ -110,12 +112,13 @@ TEST(GamesTable, ReadsAnsiFilesAndNamedColumnsAnywhere) {
 TEST(GamesTable, BadInputLoadsWhatItCanAndLosesNothing) {
     glx::test::ProgramFolder folder(false);
     QByteArray text = kBom + "GG_Game^GG_idGame^GG_Text^GG_Status^x^On^y^extra\r\n"
-                             "Short^1\r\n"                       // short line: not listed
-                             "Wide^2^t^1^^On^6^7^8\r\n"          // more than 7 fields
-                             "../../etc/passwd^3^t^0^^On^\r\n"   // a title that is no file name
+                             "Short^1\r\n"                     // short line: not listed
+                             "Wide^2^t^1^^On^6^7^8\r\n"        // more than 7 fields
+                             "../../etc/passwd^3^t^0^^On^\r\n" // a title that is no file name
                              "\r\n"
-                             "^^^^^On^\r\n";                     // listed with an empty title
-    for (int i = 6; i < 1010; ++i) text += "G" + QByteArray::number(i) + "^1^t^0^^On^\r\n";
+                             "^^^^^On^\r\n"; // listed with an empty title
+    for (int i = 6; i < 1010; ++i)
+        text += "G" + QByteArray::number(i) + "^1^t^0^^On^\r\n";
     folder.write("presets/Games.csv", text);
 
     GridModel grid(gridGamesColumns());
@@ -158,7 +161,8 @@ TEST(GameFiles, PerGameNamesStayInsideTheProgramFolder) {
     EXPECT_EQ(presetFilePath("RUS", "Fallout 4"), folder.path() + "/presets/RUS_Fallout 4.csv");
     EXPECT_EQ(gameDictionaryPath("Elex"), folder.path() + "/presets/SlovarGame_Elex.txt");
     EXPECT_EQ(gameInfoPagePath("Elden Ring"), folder.path() + "/sys/htm/RUS_Elden Ring.htm");
-    for (const QString& bad : {QString("../x"), QString("a/b"), QString("a\\b"), QString(), QString(QChar(0))}) {
+    for (const QString& bad :
+         {QString("../x"), QString("a/b"), QString("a\\b"), QString(), QString(QChar(0))}) {
         EXPECT_TRUE(presetFilePath("RUS", bad).isEmpty()) << bad.toStdString();
         EXPECT_TRUE(gameDictionaryPath(bad).isEmpty());
         EXPECT_TRUE(gameInfoPagePath(bad).isEmpty());

@@ -21,14 +21,16 @@ using namespace glx::core;
 TEST(PresetFile, LoadCountsEmptyLinesAndPlacesFields) {
     glx::test::ProgramFolder folder(false);
     QByteArray wide = "9";
-    for (int i = 1; i < 30; ++i) wide += "^f" + QByteArray::number(i);
-    folder.write("presets/RUS_Game.csv", "\xEF\xBB\xBF"
-                                         "1^Воин^11^Муж. 50лет - Ermil^100^0^10^гром,буря^100^1.00^0^0^0^0\r\n"
-                                         "\r\n"
-                                         "2^^12^Жен. 15лет - Jane\r\n"
-                                         "\r\n"
-                                         "3^-^12^Муж. 35лет - Zahar^100^0^10^-^100^1.00^0^0^0^0\r\n" +
-                                             wide + "\r\n");
+    for (int i = 1; i < 30; ++i)
+        wide += "^f" + QByteArray::number(i);
+    folder.write("presets/RUS_Game.csv",
+                 "\xEF\xBB\xBF"
+                 "1^Воин^11^Муж. 50лет - Ermil^100^0^10^гром,буря^100^1.00^0^0^0^0\r\n"
+                 "\r\n"
+                 "2^^12^Жен. 15лет - Jane\r\n"
+                 "\r\n"
+                 "3^-^12^Муж. 35лет - Zahar^100^0^10^-^100^1.00^0^0^0^0\r\n" +
+                     wide + "\r\n");
     GridModel grid(gridSetVoiceColumns(true));
     const PresetLoadResult res = loadPreset(grid, presetFilePath("RUS", "Game"));
     ASSERT_TRUE(res.ok);
@@ -42,8 +44,8 @@ TEST(PresetFile, LoadCountsEmptyLinesAndPlacesFields) {
     EXPECT_EQ(grid.cell(1, "GSV_NPCs"), "12");
     EXPECT_EQ(grid.cell(1, "GSV_Vol"), "");
     // The fifth line keeps its line number, not the row count.
-    EXPECT_EQ(grid.rowCells(2), QStringList({"5", "-", "12", QString::fromUtf8("Муж. 35лет - Zahar"), "100", "0",
-                                             "10", "-", "100", "1.00", "0", "0", "0", "0", ""}));
+    EXPECT_EQ(grid.rowCells(2), QStringList({"5", "-", "12", QString::fromUtf8("Муж. 35лет - Zahar"), "100",
+                                             "0", "10", "-", "100", "1.00", "0", "0", "0", "0", ""}));
     // 30 fields: the grid takes what fits (15 columns), the rest is ignored.
     EXPECT_EQ(grid.cell(3, 0), "6");
     EXPECT_EQ(grid.cell(3, 14), "f14");
@@ -53,9 +55,11 @@ TEST(PresetFile, SaveRoundTripsAndReportsSaved) {
     glx::test::ProgramFolder folder(false);
     GridModel grid(gridSetVoiceColumns(false));
     grid.addRow();
-    const QStringList cells = {"1", "-", "12", QString::fromUtf8("Жен. 35лет - Alena"), "100", "0", "10", "-",
-                               "90", "1.10", "-2", "3", "0", "-1"};
-    for (int c = 0; c < cells.size(); ++c) grid.setCell(0, c, cells[c]);
+    const QStringList cells = {
+        "1", "-", "12", QString::fromUtf8("Жен. 35лет - Alena"), "100", "0", "10", "-", "90", "1.10", "-2",
+        "3", "0", "-1"};
+    for (int c = 0; c < cells.size(); ++c)
+        grid.setCell(0, c, cells[c]);
     grid.addRow();
     grid.setCell(1, 0, "2");
     grid.setCell(1, 1, "a^b\r\nc"); // would split into other cells
@@ -90,7 +94,8 @@ TEST(PresetFile, MissingOrUnnamedPresetIsAbsent) {
 
 TEST(PresetFile, FilesWithoutMarkAreUtf8WhenValidElseWindows1251) {
     glx::test::ProgramFolder folder(false);
-    const QString line = QString::fromUtf8("1^Стража^11^Муж. 50лет - Ermil^100^0^10^стражник,капитан^100^1.00^0^0^0^0");
+    const QString line =
+        QString::fromUtf8("1^Стража^11^Муж. 50лет - Ermil^100^0^10^стражник,капитан^100^1.00^0^0^0^0");
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -123,9 +128,12 @@ TEST(PresetFile, MainWindowCopyWritesOnlyTheFileColumns) {
     glx::test::ProgramFolder folder(false);
     GridModel grid(gridSetVoiceColumns(true));
     const int r = grid.addRow();
-    const QStringList cells = {"1", "-", "12", QString::fromUtf8("Выберите голос.."), "100", "0", "10", "-",
-                               "100", "1.00", "0", "0", "0", "0", "api-voice"};
-    for (int c = 0; c < cells.size(); ++c) grid.setCell(r, c, cells[c]);
+    const QStringList cells = {"1",   "-",    "12",       QString::fromUtf8("Выберите голос.."),
+                               "100", "0",    "10",       "-",
+                               "100", "1.00", "0",        "0",
+                               "0",   "0",    "api-voice"};
+    for (int c = 0; c < cells.size(); ++c)
+        grid.setCell(r, c, cells[c]);
     EXPECT_EQ(presetLines(grid),
               QStringList{QString::fromUtf8("1^-^12^Выберите голос..^100^0^10^-^100^1.00^0^0^0^0")});
 }
@@ -137,7 +145,8 @@ namespace {
 void fillBig(GridModel& grid, int rows, const QString& tag) {
     for (int i = 0; i < rows; ++i) {
         const int r = grid.addRow();
-        for (int c = 0; c < grid.columnCount(); ++c) grid.setCell(r, c, tag + QString::number(i));
+        for (int c = 0; c < grid.columnCount(); ++c)
+            grid.setCell(r, c, tag + QString::number(i));
     }
 }
 
@@ -192,14 +201,16 @@ TEST(PresetFile, KilledMidSaveLeavesOldOrNewFileWhole) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int i = 0;; ++i) savePreset(i % 2 ? b : a, path);
+            for (int i = 0;; ++i)
+                savePreset(i % 2 ? b : a, path);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(15 + 11 * round));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         const QByteArray now = folder.read("presets/RUS_Game.csv");
-        ASSERT_TRUE(now == bytesA || now == bytesB) << "round " << round << ": torn file of " << now.size() << " bytes";
+        ASSERT_TRUE(now == bytesA || now == bytesB)
+            << "round " << round << ": torn file of " << now.size() << " bytes";
         ++saw[now == bytesA ? 0 : 1];
         GridModel back(gridSetVoiceColumns(false));
         ASSERT_TRUE(loadPreset(back, path).ok);
@@ -207,5 +218,6 @@ TEST(PresetFile, KilledMidSaveLeavesOldOrNewFileWhole) {
     }
     EXPECT_EQ(saw[0] + saw[1], 12);
     // The unfinished copies leave nothing behind in the presets folder.
-    EXPECT_EQ(QDir(folder.file("presets")).entryList(QDir::Files | QDir::Hidden), QStringList{"RUS_Game.csv"});
+    EXPECT_EQ(QDir(folder.file("presets")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"RUS_Game.csv"});
 }

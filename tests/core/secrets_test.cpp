@@ -35,8 +35,9 @@ TEST(Secrets, ValuesThatCannotBeUnprotectedPassUnchanged) {
     QByteArray raw = QByteArray::fromBase64(sealed.mid(int(sizeof(kProtectedPrefix)) - 1).toLatin1());
     raw[raw.size() - 1] = char(raw[raw.size() - 1] ^ 0x01); // one bit of the cipher text
     const QString tampered = QString(kProtectedPrefix) + QString::fromLatin1(raw.toBase64());
-    for (const QString& v : {QString("plain-token"), QString(), QString(kProtectedPrefix),
-                             QString(kProtectedPrefix) + "!!!not base64", QString(kProtectedPrefix) + "AAAA", tampered})
+    for (const QString& v :
+         {QString("plain-token"), QString(), QString(kProtectedPrefix),
+          QString(kProtectedPrefix) + "!!!not base64", QString(kProtectedPrefix) + "AAAA", tampered})
         EXPECT_EQ(unprotectSecret(v), v) << v.toStdString();
     EXPECT_EQ(protectSecret(QString()), QString());
 

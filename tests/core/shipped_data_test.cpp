@@ -39,7 +39,8 @@ TEST(ShippedData, GamesTableListsTheFifteenGamesWithTheirFiles) {
     ASSERT_EQ(grid.rows(), titles.size());
     EXPECT_EQ(res.comment, QString::fromUtf8("Найдено игр: 15"));
 
-    const QRegularExpression network(R"((https?:|//|src\s*=|@import|url\())", QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression network(R"((https?:|//|src\s*=|@import|url\())",
+                                     QRegularExpression::CaseInsensitiveOption);
     for (int r = 0; r < grid.rows(); ++r) {
         const QString title = grid.cell(r, "GG_Game");
         SCOPED_TRACE(title.toStdString());
@@ -50,7 +51,8 @@ TEST(ShippedData, GamesTableListsTheFifteenGamesWithTheirFiles) {
 
         QStringList entries;
         ASSERT_TRUE(loadDictionary(entries, gameDictionaryPath(title)));
-        for (const QString& e : entries) EXPECT_GT(e.indexOf("^^"), 0) << e.toStdString();
+        for (const QString& e : entries)
+            EXPECT_GT(e.indexOf("^^"), 0) << e.toStdString();
 
         QFile page(gameInfoPagePath(title));
         ASSERT_TRUE(page.open(QIODevice::ReadOnly));
@@ -66,7 +68,8 @@ TEST(ShippedData, GamesTableListsTheFifteenGamesWithTheirFiles) {
     QStringList common;
     ASSERT_TRUE(loadDictionary(common, commonDictionaryPath()));
     EXPECT_GE(common.size(), 24);
-    for (const QString& e : common) EXPECT_GT(e.indexOf("^^"), 0) << e.toStdString();
+    for (const QString& e : common)
+        EXPECT_GT(e.indexOf("^^"), 0) << e.toStdString();
     // Units only after a number, in the form the number asks for; the
     // interjection "Мм" and the mines ("две мин.") stay as they are.
     EXPECT_EQ(dictionaryPass(QString::fromUtf8("Мм... 21 км и 3 км, т.е. 24 км. Там две мин."), common),
@@ -75,9 +78,10 @@ TEST(ShippedData, GamesTableListsTheFifteenGamesWithTheirFiles) {
 
 TEST(ShippedData, ExamplePresetUsesCatalogueVoicesAndHasDefaultRow) {
     glx::test::ProgramFolder folder;
-    const QStringList voices = {QString::fromUtf8("Муж. 35лет - Zahar"), QString::fromUtf8("Муж. 50лет - Ermil"),
-                                QString::fromUtf8("Муж. 50лет - Filipp"), QString::fromUtf8("Жен. 15лет - Jane"),
-                                QString::fromUtf8("Жен. 50лет - Omazh"), QString::fromUtf8("Жен. 35лет - Alena")};
+    const QStringList voices = {
+        QString::fromUtf8("Муж. 35лет - Zahar"),  QString::fromUtf8("Муж. 50лет - Ermil"),
+        QString::fromUtf8("Муж. 50лет - Filipp"), QString::fromUtf8("Жен. 15лет - Jane"),
+        QString::fromUtf8("Жен. 50лет - Omazh"),  QString::fromUtf8("Жен. 35лет - Alena")};
     GridModel grid(gridSetVoiceColumns(false));
     ASSERT_TRUE(loadPreset(grid, presetFilePath("RUS", "Red Dead Redemption 2")).ok);
     ASSERT_GE(grid.rows(), 3);
@@ -87,7 +91,8 @@ TEST(ShippedData, ExamplePresetUsesCatalogueVoicesAndHasDefaultRow) {
         const QString npcs = grid.cell(r, "GSV_SpisokNPC");
         EXPECT_EQ(npcs, npcs.toLower());
         if (npcs == "-") ++defaults;
-        for (int c = 1; c < grid.columnCount(); ++c) EXPECT_FALSE(grid.cell(r, c).isEmpty()) << r << "," << c;
+        for (int c = 1; c < grid.columnCount(); ++c)
+            EXPECT_FALSE(grid.cell(r, c).isEmpty()) << r << "," << c;
     }
     EXPECT_EQ(defaults, 1);
     // Saving the loaded preset reproduces the shipped file byte for byte.

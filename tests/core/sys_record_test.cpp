@@ -47,10 +47,11 @@ TEST(SysRecord, ReadsStoredValuesAndUnprotectsToken) {
     glx::test::SecretKeyEnv env;
     const QString sealed = protectSecret("the-token");
     ASSERT_FALSE(sealed.isEmpty());
-    const QByteArray file = "[System]\r\nToken=" + sealed.toLatin1() +
-                            "\r\nLogin=ivan\r\nSelect_Games=4\r\nSelect_Voice=0x2\r\nTipScanaOkna=7\r\n"
-                            "MaxSpeedProcess=250\r\nchk_SkorostSrabativaniya=1\r\nSpeechServer=http://127.0.0.1:8080\r\n"
-                            "[AudioOut]\r\nAudioOut_name=Наушники\r\n[hotkeys]\r\nkey=0x51\r\ncbb_key=Q\r\n";
+    const QByteArray file =
+        "[System]\r\nToken=" + sealed.toLatin1() +
+        "\r\nLogin=ivan\r\nSelect_Games=4\r\nSelect_Voice=0x2\r\nTipScanaOkna=7\r\n"
+        "MaxSpeedProcess=250\r\nchk_SkorostSrabativaniya=1\r\nSpeechServer=http://127.0.0.1:8080\r\n"
+        "[AudioOut]\r\nAudioOut_name=Наушники\r\n[hotkeys]\r\nkey=0x51\r\ncbb_key=Q\r\n";
     TSysRecord rec;
     readSettingsAtStartup(fromText(file), rec);
     EXPECT_EQ(rec.Token, "the-token");

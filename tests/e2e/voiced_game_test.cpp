@@ -48,7 +48,8 @@ double wavRms(const QString& path, double* seconds) {
     const sf_count_t got = sf_readf_float(f, samples.data(), info.frames);
     sf_close(f);
     double sum = 0;
-    for (sf_count_t i = 0; i < got * info.channels; ++i) sum += double(samples[size_t(i)]) * samples[size_t(i)];
+    for (sf_count_t i = 0; i < got * info.channels; ++i)
+        sum += double(samples[size_t(i)]) * samples[size_t(i)];
     if (seconds) *seconds = info.samplerate ? double(got) / info.samplerate : 0.0;
     return got ? std::sqrt(sum / double(got * info.channels)) : 0.0;
 }
@@ -128,15 +129,17 @@ TEST(EndToEnd, SubtitlesInAGameWindowBecomeSpeech) {
     QProcess server;
     server.start(QStringLiteral(GLX_DIST_DIR "/glossivox-server"), {"--port", QString::number(port)});
     ASSERT_TRUE(server.waitForStarted(5000));
-    folder.write("sys/system.ini", QStringLiteral("[System]\r\nSelect_Games=7\r\nTipScanaOkna=1\r\n"
-                                                  "MaxSpeedProcess=100\r\nSpeechServer=http://127.0.0.1:%1/server/\r\n")
-                                       .arg(port)
-                                       .toUtf8());
+    folder.write("sys/system.ini",
+                 QStringLiteral("[System]\r\nSelect_Games=7\r\nTipScanaOkna=1\r\n"
+                                "MaxSpeedProcess=100\r\nSpeechServer=http://127.0.0.1:%1/server/\r\n")
+                     .arg(port)
+                     .toUtf8());
 
     // A line by one speaker, a different line by another, the first again,
     // then two speakers at once.
     const framegen::Dialogue arthur{QStringLiteral("Артур"), QStringLiteral("Нам нужно уходить отсюда.")};
-    const framegen::Dialogue dutch{QStringLiteral("Датч"), QStringLiteral("У меня есть план, и он сработает.")};
+    const framegen::Dialogue dutch{QStringLiteral("Датч"),
+                                   QStringLiteral("У меня есть план, и он сработает.")};
     const framegen::Dialogue sadie{QStringLiteral("Сэди"), QStringLiteral("Лошади готовы.")};
     const framegen::Dialogue javier{QStringLiteral("Хавьер"), QStringLiteral("Тогда едем на север.")};
     const QStringList frames =
@@ -149,8 +152,10 @@ TEST(EndToEnd, SubtitlesInAGameWindowBecomeSpeech) {
     QProcess game;
     game.start(exe, QStringList{"--title", kGame, "--size", "1920x1080", "--pos", "0,0", "--step"} + frames);
     ASSERT_TRUE(game.waitForStarted(5000));
-    ASSERT_TRUE(waitUntil([&] { return game.canReadLine() || game.readAllStandardOutput().contains("ready"); }, 10000) ||
-                game.state() == QProcess::Running);
+    ASSERT_TRUE(
+        waitUntil([&] { return game.canReadLine() || game.readAllStandardOutput().contains("ready"); },
+                  10000) ||
+        game.state() == QProcess::Running);
 
     MainWindowOptions options;
     QStringList boxes;
@@ -185,13 +190,15 @@ TEST(EndToEnd, SubtitlesInAGameWindowBecomeSpeech) {
     ASSERT_NE(voice, nullptr);
     const QString log = [&] { return window.ui().mmo_log->toPlainText(); }();
     const int voiced = linesStartingWith(log, QStringLiteral("NPC="));
-    EXPECT_TRUE(waitUntil([&] {
-        const QString now = window.ui().mmo_log->toPlainText();
-        return voice->playSlots().downloadList().count() == 0 && voice->playSlots().playList().count() == 0 &&
-               window.audioEngine()->isFinished() &&
-               QDir(wavDir).entryList({"*.wav"}, QDir::Files).size() >=
-                   count(now, QStringLiteral("♫ [cкачал за = ")) + kCues;
-    }, 120000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QString now = window.ui().mmo_log->toPlainText();
+            return voice->playSlots().downloadList().count() == 0 &&
+                   voice->playSlots().playList().count() == 0 && window.audioEngine()->isFinished() &&
+                   QDir(wavDir).entryList({"*.wav"}, QDir::Files).size() >=
+                       count(now, QStringLiteral("♫ [cкачал за = ")) + kCues;
+        },
+        120000));
 
     const QString finalLog = window.ui().mmo_log->toPlainText();
     SCOPED_TRACE(finalLog.toStdString());
@@ -245,10 +252,11 @@ TEST(EndToEnd, ClosingTheWindowMidCycleWaitsForTheLoop) {
     QProcess server;
     server.start(QStringLiteral(GLX_DIST_DIR "/glossivox-server"), {"--port", QString::number(port)});
     ASSERT_TRUE(server.waitForStarted(5000));
-    folder.write("sys/system.ini", QStringLiteral("[System]\r\nSelect_Games=7\r\nTipScanaOkna=1\r\n"
-                                                  "MaxSpeedProcess=100\r\nSpeechServer=http://127.0.0.1:%1/server/\r\n")
-                                       .arg(port)
-                                       .toUtf8());
+    folder.write("sys/system.ini",
+                 QStringLiteral("[System]\r\nSelect_Games=7\r\nTipScanaOkna=1\r\n"
+                                "MaxSpeedProcess=100\r\nSpeechServer=http://127.0.0.1:%1/server/\r\n")
+                     .arg(port)
+                     .toUtf8());
     qputenv("GLOSSIVOX_WAV_SINK", (work.path() + "/speech.wav").toLocal8Bit());
     const framegen::Dialogue arthur{QStringLiteral("Артур"), QStringLiteral("Нам нужно уходить отсюда.")};
     const QStringList frames = renderFrames(work.path(), {{arthur, {}}});

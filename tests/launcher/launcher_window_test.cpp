@@ -79,7 +79,8 @@ public:
         });
         m_port = m_http.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_http.listen_after_bind(); });
-        while (!m_http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!m_http.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~ScriptedPeer() {
         m_http.stop();
@@ -111,7 +112,8 @@ protected:
         }
         // Murmurix stands in as a script that leaves a mark when started.
         folder.write("murmurix", "#!/bin/sh\necho started > \"$(dirname \"$0\")/murmurix-started\"\n");
-        QFile::setPermissions(folder.file("murmurix"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(folder.file("murmurix"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("GLOSSIVOX_MURMURIX_BIN", folder.file("murmurix").toLocal8Bit());
         qputenv("GLOSSIVOX_SERVER_BIN", GLX_DIST_DIR "/glossivox-server");
     }
@@ -156,20 +158,25 @@ protected:
     }
     QString page() const { return form->page()->url().fileName(); }
     bool waitPage(const QString& name, int afterLoads) {
-        return waitFor([&] { return loads > afterLoads && page() == name && js("document.readyState").toString() == "complete"; });
+        return waitFor([&] {
+            return loads > afterLoads && page() == name && js("document.readyState").toString() == "complete";
+        });
     }
     void type(const QString& id, const QString& value) {
         js(QStringLiteral("(function(){var e=document.getElementById('%1');e.value=%2;"
-                          "e.dispatchEvent(new Event('input'));})()").arg(id, literal(value)));
+                          "e.dispatchEvent(new Event('input'));})()")
+               .arg(id, literal(value)));
     }
     void check(const QString& id, bool on) {
         js(QStringLiteral("(function(){var e=document.getElementById('%1');e.checked=%2;"
-                          "e.dispatchEvent(new Event('change'));})()").arg(id, on ? "true" : "false"));
+                          "e.dispatchEvent(new Event('change'));})()")
+               .arg(id, on ? "true" : "false"));
     }
     void click(const QString& id) { js(QStringLiteral("document.getElementById('%1').click()").arg(id)); }
     // Text of the dialog once it is shown, "" while it is not.
     QString dialogText(const QString& dialog) {
-        return js(QStringLiteral("$('#%1').hasClass('show') ? $('#%1 .modal-body').text() : ''").arg(dialog)).toString();
+        return js(QStringLiteral("$('#%1').hasClass('show') ? $('#%1 .modal-body').text() : ''").arg(dialog))
+            .toString();
     }
     bool waitDialog(const QString& dialog, QString* text, int timeoutMs = 10000) {
         return waitFor([&] { return !(*text = dialogText(dialog)).isEmpty(); }, timeoutMs);
@@ -255,11 +262,14 @@ TEST_F(LauncherWindowTest, SignUpConfirmResetSignInAndStart) {
     EXPECT_EQ(js("document.getElementById('pass').value").toString(), pass);
 
     // The confirmation mail lies in the outbox; its link confirms.
-    const QStringList mails = QDir(folder.file("server/outbox")).entryList({"*.eml"}, QDir::Files, QDir::Name);
+    const QStringList mails =
+        QDir(folder.file("server/outbox")).entryList({"*.eml"}, QDir::Files, QDir::Name);
     ASSERT_EQ(mails.size(), 1);
     const QString mail = QString::fromUtf8(folder.read("server/outbox/" + mails.first()));
     EXPECT_FALSE(mail.contains(pass));
-    const auto link = QRegularExpression(R"(http://127\.0\.0\.1:(\d+)(/server/confirm\.php\?code=[0-9a-f]{64}))").match(mail);
+    const auto link =
+        QRegularExpression(R"(http://127\.0\.0\.1:(\d+)(/server/confirm\.php\?code=[0-9a-f]{64}))")
+            .match(mail);
     ASSERT_TRUE(link.hasMatch()) << mail.toStdString();
     httplib::Client client("127.0.0.1", link.captured(1).toInt());
     auto confirmed = client.Get(link.captured(2).toStdString().c_str());
@@ -278,7 +288,8 @@ TEST_F(LauncherWindowTest, SignUpConfirmResetSignInAndStart) {
     ASSERT_TRUE(waitPage("login.htm", before));
     ASSERT_TRUE(waitDialog("modal_message", &text));
     EXPECT_EQ(text, glx::launcher::kMsgResetMailSent);
-    const QStringList mails2 = QDir(folder.file("server/outbox")).entryList({"*.eml"}, QDir::Files, QDir::Name);
+    const QStringList mails2 =
+        QDir(folder.file("server/outbox")).entryList({"*.eml"}, QDir::Files, QDir::Name);
     ASSERT_EQ(mails2.size(), 2);
     const auto resetLink = QRegularExpression(R"((/server/confirm\.php\?code=[0-9a-f]{64}))")
                                .match(QString::fromUtf8(folder.read("server/outbox/" + mails2.last())));
@@ -301,8 +312,9 @@ TEST_F(LauncherWindowTest, SignUpConfirmResetSignInAndStart) {
     const QString token = glx::core::unprotectSecret(ini("Token"));
     EXPECT_NE(token, firstToken);
     // The token opens speech on a server that asks for one.
-    auto speech = client.Get((std::string(glx::server::kSpeechPath) + "?text=%D0%94%D0%B0&voice=jane&token=" +
-                              token.toStdString()).c_str());
+    auto speech = client.Get(
+        (std::string(glx::server::kSpeechPath) + "?text=%D0%94%D0%B0&voice=jane&token=" + token.toStdString())
+            .c_str());
     ASSERT_TRUE(speech);
     EXPECT_GE(speech->body.size(), 2000u) << speech->body;
 
@@ -336,10 +348,12 @@ TEST_F(LauncherWindowTest, NextStartPrefillsOnlyForExactlyTrue) {
         check("check_remember", true);
         ASSERT_TRUE(waitFor([this] { return prefills > 0; }));
         js("1"); // the pre-fill script has run before this one
-        EXPECT_EQ(js("document.getElementById('login').value").toString(), c.prefilled ? QString::fromUtf8("Анна'") : "");
+        EXPECT_EQ(js("document.getElementById('login').value").toString(),
+                  c.prefilled ? QString::fromUtf8("Анна'") : "");
         EXPECT_EQ(js("document.getElementById('pass').value").toString(), c.prefilled ? pass : "");
         EXPECT_EQ(js("document.getElementById('check_remember').checked").toBool(), c.prefilled);
-        EXPECT_EQ(js("document.getElementById('check_remember_t').textContent").toString(), c.prefilled ? "true" : "false");
+        EXPECT_EQ(js("document.getElementById('check_remember_t').textContent").toString(),
+                  c.prefilled ? "true" : "false");
         // No markup of the password ever became part of the page.
         EXPECT_EQ(js("document.getElementsByTagName('b').length").toInt(), 0);
         if (c.prefilled) {
@@ -360,7 +374,8 @@ TEST_F(LauncherWindowTest, NextStartPrefillsOnlyForExactlyTrue) {
     loads = prefills = 0;
     ASSERT_NO_FATAL_FAILURE(startLauncher());
     QMessageBox* box = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (box = form->findChild<QMessageBox*>("settingsMissingBox")) != nullptr; }));
+    ASSERT_TRUE(
+        waitFor([&] { return (box = form->findChild<QMessageBox*>("settingsMissingBox")) != nullptr; }));
     EXPECT_EQ(box->text(), QString::fromUtf8("Файл \\sys\\system.ini не найден!"));
 }
 
@@ -388,7 +403,7 @@ TEST_F(LauncherWindowTest, RefusedSignInWritesNothingAndShowsTheAnswerAsText) {
 TEST_F(LauncherWindowTest, SignUpAgainstASilentServerSendsNoSignUp) {
     ScriptedPeer peer([](const httplib::Request& req) {
         return req.path.find("connect.php") != std::string::npos ? std::string("Service Unavailable")
-                                                                  : std::string("Token=[x]");
+                                                                 : std::string("Token=[x]");
     });
     // A port where nothing listens: the probe's own, once it has closed.
     QString closedUrl;

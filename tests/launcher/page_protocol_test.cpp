@@ -20,7 +20,8 @@ TEST(PageProtocol, SetupAddressesAndTheirMarkers) {
         {"file:///opt/setup/glossivox/sys/htm/setup", true, {}},
         {"file:///opt/setup/glossivox/sys/htm/setup[signup][Glossivox]", true, {"[signup]", "[Glossivox]"}},
         // Order of action, not of appearance.
-        {"file:///opt/setup/glossivox/sys/htm/setup[vosstanovlenie][prodolzit]", true,
+        {"file:///opt/setup/glossivox/sys/htm/setup[vosstanovlenie][prodolzit]",
+         true,
          {"[prodolzit]", "[vosstanovlenie]"}},
         {"file:///opt/setup/glossivox/sys/htm/start.htm?setup[InstallCpp]", true, {"[InstallCpp]"}},
         {"https://example.org/setup[login]", true, {"[login]"}},
@@ -33,10 +34,11 @@ TEST(PageProtocol, SetupAddressesAndTheirMarkers) {
 }
 
 TEST(PageProtocol, ValuesFromThePageSource) {
-    const QString html = R"(<html><body><p class="glx-value" id="login_t">Иван &amp; &lt;b&gt;сын&lt;/b&gt;</p>)"
-                         R"(<p class="glx-value" id="pass_t">a&amp;b#c'd"e&nbsp;&#1071;&#x42f;</p>)"
-                         R"(<p class="glx-value" id="newpass_t">other</p><p id="check_remember_t">true</p>)"
-                         R"(<p id="referer_t"></p></body></html>)";
+    const QString html =
+        R"(<html><body><p class="glx-value" id="login_t">Иван &amp; &lt;b&gt;сын&lt;/b&gt;</p>)"
+        R"(<p class="glx-value" id="pass_t">a&amp;b#c'd"e&nbsp;&#1071;&#x42f;</p>)"
+        R"(<p class="glx-value" id="newpass_t">other</p><p id="check_remember_t">true</p>)"
+        R"(<p id="referer_t"></p></body></html>)";
     EXPECT_EQ(pars_html(html, "login_t"), QString::fromUtf8("Иван & <b>сын</b>"));
     EXPECT_EQ(pars_html(html, "pass_t"), QString::fromUtf8("a&b#c'd\"e\u00A0ЯЯ"));
     EXPECT_EQ(pars_html(html, "check_remember_t"), "true");

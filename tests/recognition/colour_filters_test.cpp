@@ -13,9 +13,9 @@ namespace glx::recognition {
 namespace {
 
 using test::filled;
+using test::fillRgb;
 using test::isBlack;
 using test::isWhite;
-using test::fillRgb;
 using test::setRgb;
 
 TEST(ChannelRangeTest, ParsesNumbersAndRefusesEverythingElse) {
@@ -24,10 +24,18 @@ TEST(ChannelRangeTest, ParsesNumbersAndRefusesEverythingElse) {
         std::optional<ChannelRange> expected;
     };
     const Case cases[] = {
-        {"255", ChannelRange{255, 255}}, {"0-70", ChannelRange{0, 70}}, {" 5 - 9 ", ChannelRange{5, 9}},
-        {"190-235", ChannelRange{190, 235}}, {"abc", std::nullopt}, {"", std::nullopt},
-        {"5-", std::nullopt}, {"-5", std::nullopt}, {"1-x", std::nullopt}, {"0x10", std::nullopt},
-        {"99999999999", std::nullopt}, {"1-2-3", std::nullopt},
+        {"255", ChannelRange{255, 255}},
+        {"0-70", ChannelRange{0, 70}},
+        {" 5 - 9 ", ChannelRange{5, 9}},
+        {"190-235", ChannelRange{190, 235}},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"5-", std::nullopt},
+        {"-5", std::nullopt},
+        {"1-x", std::nullopt},
+        {"0x10", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"1-2-3", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseChannelRange(QString::fromUtf8(c.text)), c.expected) << c.text;

@@ -27,10 +27,10 @@ using Rule = std::function<bool(int r, int g, int b)>;
 const std::vector<int>& edgeValues() {
     static const std::vector<int> values = [] {
         std::vector<int> v;
-        for (const int k : {0, 5, 6, 17, 19, 20, 24, 40, 41, 45, 50, 51, 60, 61, 65, 69, 70, 71, 74, 75, 76, 80, 81,
-                            85, 86, 90, 100, 101, 105, 106, 109, 110, 114, 115, 119, 120, 121, 125, 140, 150, 153,
-                            159, 160, 162, 165, 170, 179, 180, 190, 197, 200, 205, 210, 215, 220, 225, 235, 240, 245,
-                            255}) {
+        for (const int k : {0,   5,   6,   17,  19,  20,  24,  40,  41,  45,  50,  51,  60,  61,  65,
+                            69,  70,  71,  74,  75,  76,  80,  81,  85,  86,  90,  100, 101, 105, 106,
+                            109, 110, 114, 115, 119, 120, 121, 125, 140, 150, 153, 159, 160, 162, 165,
+                            170, 179, 180, 190, 197, 200, 205, 210, 215, 220, 225, 235, 240, 245, 255}) {
             for (const int d : {-1, 0, 1}) {
                 if (k + d >= 0 && k + d <= 255) {
                     v.push_back(k + d);
@@ -50,15 +50,19 @@ public:
 
     int channel() {
         switch (random_() % 3) {
-        case 0: return static_cast<int>(random_() % 256);
-        default: return edgeValues()[random_() % edgeValues().size()];
+        case 0:
+            return static_cast<int>(random_() % 256);
+        default:
+            return edgeValues()[random_() % edgeValues().size()];
         }
     }
 
     std::array<int, 3> pixel() {
         if (random_() % 3 == 0) {
             const int base = channel();
-            const auto near = [&] { return std::clamp(base + static_cast<int>(random_() % 61) - 30, 0, 255); };
+            const auto near = [&] {
+                return std::clamp(base + static_cast<int>(random_() % 61) - 30, 0, 255);
+            };
             return {base, near(), near()};
         }
         return {channel(), channel(), channel()};
@@ -128,9 +132,9 @@ cv::Mat referenceMask(const cv::Mat& source, const Rule& black) {
                 const auto s = rgb(source, x, y);
                 const auto e = rgb(expected, x, y);
                 const auto a = rgb(actual, x, y);
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") of RGB (" << s[0] << ", "
-                                                     << s[1] << ", " << s[2] << "): expected " << e[0] << " got "
-                                                     << a[0] << "," << a[1] << "," << a[2];
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") of RGB (" << s[0] << ", " << s[1] << ", " << s[2]
+                       << "): expected " << e[0] << " got " << a[0] << "," << a[1] << "," << a[2];
             }
         }
     }
@@ -140,8 +144,7 @@ cv::Mat referenceMask(const cv::Mat& source, const Rule& black) {
 // Every instruction-set level the CPU has; the cap is lifted again afterwards.
 class EveryLevel {
 public:
-    template <typename Body>
-    static void run(const Body& body) {
+    template <typename Body> static void run(const Body& body) {
         for (int level = 1; level <= detail::simd::detectedSimdLevel(); ++level) {
             SCOPED_TRACE("instruction-set level " + std::to_string(level));
             detail::simd::capSimdLevel(level);
@@ -163,14 +166,16 @@ std::vector<cv::Mat> shapes(PixelSource& source) {
     return out;
 }
 
-void expectInPlaceFilterMatches(const std::function<void(cv::Mat&)>& filter, const Rule& black, unsigned seed) {
+void expectInPlaceFilterMatches(const std::function<void(cv::Mat&)>& filter, const Rule& black,
+                                unsigned seed) {
     PixelSource source(seed);
     const std::vector<cv::Mat> inputs = shapes(source);
     EveryLevel::run([&] {
         for (const cv::Mat& input : inputs) {
             cv::Mat actual = input.clone();
             filter(actual);
-            ASSERT_TRUE(sameImage(referenceMask(input, black), actual, input)) << input.cols << "x" << input.rows;
+            ASSERT_TRUE(sameImage(referenceMask(input, black), actual, input))
+                << input.cols << "x" << input.rows;
             // A view is filtered in place without touching the pixels around it.
             if (!input.isContinuous()) {
                 cv::Mat view = input.clone();
@@ -198,9 +203,15 @@ TEST(FilterEquivalenceTest, ColourRangeFilterMatchesRule) {
             const int a = static_cast<int>(random() % 256);
             const int b = static_cast<int>(random() % 256);
             switch (trial % 4) {
-            case 0: range = {a, a}; break;         // a single value
-            case 1: range = {0, 255}; break;       // everything
-            default: range = {std::min(a, b), std::max(a, b)}; break;
+            case 0:
+                range = {a, a};
+                break; // a single value
+            case 1:
+                range = {0, 255};
+                break; // everything
+            default:
+                range = {std::min(a, b), std::max(a, b)};
+                break;
             }
         }
         const int mode = 1 + trial % 2;
@@ -208,9 +219,9 @@ TEST(FilterEquivalenceTest, ColourRangeFilterMatchesRule) {
         const ColourRanges cr{ranges[0], ranges[1], ranges[2]};
         expectInPlaceFilterMatches([&](cv::Mat& m) { colourRangeFilter(m, cr, mode); },
                                    [&](int r, int g, int b) {
-                                       const bool inside = r >= cr.red.low && r <= cr.red.high && g >= cr.green.low
-                                                           && g <= cr.green.high && b >= cr.blue.low
-                                                           && b <= cr.blue.high;
+                                       const bool inside = r >= cr.red.low && r <= cr.red.high &&
+                                                           g >= cr.green.low && g <= cr.green.high &&
+                                                           b >= cr.blue.low && b <= cr.blue.high;
                                        return mode == 2 ? !inside : inside;
                                    },
                                    100 + static_cast<unsigned>(trial));
@@ -281,16 +292,19 @@ TEST(FilterEquivalenceTest, BoxFiltersMatchTheirBoxes) {
         bool inPlace = true; // false: the filter gives a new image
     };
     const auto nameBoxes = [](int r, int g, int b) {
-        return (r >= 121 && g >= 101 && b <= 19) || (r >= 106 && r <= 179 && g >= 61 && g <= 119 && b >= 6 && b <= 74)
-               || (r >= 71 && r <= 159 && g >= 81 && g <= 179 && b >= 41 && b <= 119);
+        return (r >= 121 && g >= 101 && b <= 19) ||
+               (r >= 106 && r <= 179 && g >= 61 && g <= 119 && b >= 6 && b <= 74) ||
+               (r >= 71 && r <= 159 && g >= 81 && g <= 179 && b >= 41 && b <= 119);
     };
     const auto eso = [](int least) {
-        return [least](int r, int g, int b) { return r <= 24 && g >= least && b >= least && std::abs(g - b) <= 5; };
+        return [least](int r, int g, int b) {
+            return r <= 24 && g >= least && b >= least && std::abs(g - b) <= 5;
+        };
     };
     const auto dying = [](int a, int c) {
         return [a, c](int r, int g, int b) {
-            return (a <= r && r <= 245 && g >= 115 && g <= 125 && b <= c)
-                   || (r >= 110 && r <= 120 && g >= 50 && g <= 65 && b >= 5 && b <= 20);
+            return (a <= r && r <= 245 && g >= 115 && g <= 125 && b <= c) ||
+                   (r >= 110 && r <= 120 && g >= 50 && g <= 65 && b >= 5 && b <= 20);
         };
     };
     const Case cases[] = {
@@ -376,13 +390,15 @@ ClassRule symmetric(std::function<bool(std::array<int, 3>)> test) {
 
 ClassRule greyish(int lo, int hi, int rgBelow, int rgAbove, int rbBelow, int rbAbove) {
     return symmetric([=](std::array<int, 3> p) {
-        return within(p[0], lo, hi) && within(p[1], lo, hi) && within(p[2], lo, hi)
-               && within(p[0] - p[1], -rgBelow, rgAbove) && within(p[0] - p[2], -rbBelow, rbAbove);
+        return within(p[0], lo, hi) && within(p[1], lo, hi) && within(p[2], lo, hi) &&
+               within(p[0] - p[1], -rgBelow, rgAbove) && within(p[0] - p[2], -rbBelow, rbAbove);
     });
 }
 
 ClassRule box(int r0, int r1, int g0, int g1, int b0, int b1) {
-    return symmetric([=](std::array<int, 3> p) { return within(p[0], r0, r1) && within(p[1], g0, g1) && within(p[2], b0, b1); });
+    return symmetric([=](std::array<int, 3> p) {
+        return within(p[0], r0, r1) && within(p[1], g0, g1) && within(p[2], b0, b1);
+    });
 }
 
 TEST(FilterEquivalenceTest, MultiFrameFiltersMatchTheirClasses) {
@@ -397,8 +413,12 @@ TEST(FilterEquivalenceTest, MultiFrameFiltersMatchTheirClasses) {
     };
     const auto gta4 = [](int width) {
         std::vector<ClassRule> c;
-        for (const auto colour : {std::array<int, 3>{225, 225, 225}, {140, 140, 140}, {51, 105, 114},
-                                  {215, 197, 121}, {153, 69, 69}, {81, 109, 162}}) {
+        for (const auto colour : {std::array<int, 3>{225, 225, 225},
+                                  {140, 140, 140},
+                                  {51, 105, 114},
+                                  {215, 197, 121},
+                                  {153, 69, 69},
+                                  {81, 109, 162}}) {
             c.push_back(symmetric([colour](std::array<int, 3> p) { return p == colour; }));
         }
         const int seventh = width / 7;
@@ -449,7 +469,8 @@ TEST(FilterEquivalenceTest, MultiFrameFiltersMatchTheirClasses) {
                 for (int k = 1; k < frameCount; ++k) {
                     frames.push_back(source.laterFrame(frames[0]));
                     for (int y = 1; y < 6; y += 2) {
-                        PixelSource::set(frames.back(), std::min(width - 1, width / 7 + 1), y, {215, 17, 110});
+                        PixelSource::set(frames.back(), std::min(width - 1, width / 7 + 1), y,
+                                         {215, 17, 110});
                     }
                 }
                 const cv::Mat expected = referenceMultiFrame(frames, c.classes(width));

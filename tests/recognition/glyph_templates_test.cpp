@@ -12,8 +12,8 @@
 namespace glx::recognition {
 namespace {
 
-using test::fillRgb;
 using test::filled;
+using test::fillRgb;
 
 GlyphMask maskFromRows(std::initializer_list<const char*> rows) {
     const int width = static_cast<int>(std::string(*rows.begin()).size());
@@ -36,18 +36,31 @@ TEST(TemplateMatchTest, OpenCellsAlwaysHoldOneCellOffFails) {
     EXPECT_FALSE(templateMatch(mask, 2, 0, open)); // reaches outside
     EXPECT_FALSE(templateMatch(mask, -1, 0, open));
 
-    const GlyphTemplate exact{"110" "100", 3};
+    const GlyphTemplate exact{"110"
+                              "100",
+                              3};
     EXPECT_TRUE(templateMatch(mask, 0, 0, exact));
-    const GlyphTemplate oneOff{"110" "101", 3};
+    const GlyphTemplate oneOff{"110"
+                               "101",
+                               3};
     EXPECT_FALSE(templateMatch(mask, 0, 0, oneOff));
     EXPECT_FALSE(templateMatch(mask, 0, 0, GlyphTemplate{"110", 0}));
 }
 
 TEST(TemplateRewriteTest, OpenReplacementLeavesTheMaskAndTheGameRepairPaintsItsShape) {
-    const GlyphTemplate search{"11111" "1-001" "1-001" "1-001" "1-0-1" "1-0-1" "11011" "11-11" "11111", 5};
+    const GlyphTemplate search{"11111"
+                               "1-001"
+                               "1-001"
+                               "1-001"
+                               "1-0-1"
+                               "1-0-1"
+                               "11011"
+                               "11-11"
+                               "11111",
+                               5};
     // the search's shape with its open cells black
-    GlyphMask mask = maskFromRows({"1111111", "1100011", "1100011", "1100011", "1100011", "1100011", "1110111",
-                                   "1110111", "1111111", "1111111"});
+    GlyphMask mask = maskFromRows({"1111111", "1100011", "1100011", "1100011", "1100011", "1100011",
+                                   "1110111", "1110111", "1111111", "1111111"});
     const GlyphMask before = mask.clone();
     templateRewrite(mask, GlyphTemplate{std::string(45, '-'), 5}, search);
     EXPECT_EQ(cv::countNonZero(mask != before), 0);
@@ -74,7 +87,7 @@ TEST(TemplateSetsTest, SizesFollowTheResolutionTables) {
     const Case cases[] = {
         // Letters whose stems give one pattern at a size are one template:
         // a copy would count its hits twice.
-        {"1600x900", 2, 21, 1, 24}, {"3840x2160", 1, 45, 1, 55}, {"3840x1600", 1, 35, 1, 41},
+        {"1600x900", 2, 21, 1, 24},  {"3840x2160", 1, 45, 1, 55}, {"3840x1600", 1, 35, 1, 41},
         {"5120x1440", 3, 31, 1, 37}, {"3840x1080", 3, 24, 1, 29}, {"1440x900", 3, 24, 1, 26},
         {"1280x720", 0, 0, 0, 0},
     };
@@ -94,7 +107,8 @@ TEST(TemplateSetsTest, SizesFollowTheResolutionTables) {
         for (const auto group : {set.groupA, set.groupB})
             for (std::size_t i = 0; i < group.size(); ++i)
                 for (std::size_t j = i + 1; j < group.size(); ++j)
-                    EXPECT_NE(group[i].cells, group[j].cells) << c.resolution << " templates " << i << ", " << j;
+                    EXPECT_NE(group[i].cells, group[j].cells)
+                        << c.resolution << " templates " << i << ", " << j;
     }
     const GlyphTemplate telling = hogwartsHitTemplates("1600x900").groupA[0];
     EXPECT_EQ(telling.cells.substr(24, 8), "-----0--");
@@ -183,7 +197,8 @@ cv::Mat rdr2Strip(int width, const Rdr2Geometry& g, int rightRows, bool touching
     // one run of text from the left end through the centre to the right end's foot
     fillRgb(strip, left, top + 1 + g.o2, width - p0 - g.lw - left, text, 200, 200, 200);
     const int rightEnd = width - p0 - (touching ? 1 : 2);
-    fillRgb(strip, width - p0 - g.lw, top + 1 + g.o2, rightEnd - (width - p0 - g.lw) + 1, rightRows, 200, 200, 200);
+    fillRgb(strip, width - p0 - g.lw, top + 1 + g.o2, rightEnd - (width - p0 - g.lw) + 1, rightRows, 200, 200,
+            200);
     return strip;
 }
 
@@ -198,17 +213,16 @@ TEST(Rdr2PreparerTest, RightBorderToleranceDependsOnTheResolution) {
         bool found;
     };
     const Case cases[] = {
-        {"1440x900", g1440, 5, true, true},
-        {"1440x900", g1440, 6, true, false},
-        {"1600x900", g1600, 5, true, false},
-        {"1600x900", g1600, 1, true, false},
+        {"1440x900", g1440, 5, true, true},  {"1440x900", g1440, 6, true, false},
+        {"1600x900", g1600, 5, true, false}, {"1600x900", g1600, 1, true, false},
         {"1600x900", g1600, 5, false, true},
     };
     for (const Case& c : cases) {
         cv::Mat strip = rdr2Strip(725, c.geometry, c.rightRows, c.touching);
         prepareRdr2(strip, c.resolution);
         const int rows = c.found ? 2 * c.geometry.s + c.geometry.h : c.geometry.s;
-        EXPECT_EQ(strip.rows, rows) << c.resolution << " " << c.rightRows << (c.touching ? " touching" : " clear");
+        EXPECT_EQ(strip.rows, rows) << c.resolution << " " << c.rightRows
+                                    << (c.touching ? " touching" : " clear");
         EXPECT_EQ(strip.cols, 725);
         if (c.found) {
             EXPECT_TRUE(test::isBlack(strip, 362, c.geometry.s + c.geometry.o2 + 1));

@@ -14,8 +14,8 @@
 namespace glx::recognition {
 namespace {
 
-using test::fillRgb;
 using test::filled;
+using test::fillRgb;
 using test::isBlack;
 using test::isWhite;
 using test::setRgb;
@@ -51,10 +51,10 @@ TEST(BandCropTest, TopAndBottomKinds) {
     };
     // one line at rows 10..19, margin 5: T = 10, B = 120 - 19 = 101
     const Case cases[] = {
-        {1, 115, 5},  // rows 5..119
-        {2, 25, 10},  // rows 0..24
-        {3, 20, 5},   // rows 5..24
-        {5, 15, 10},  // probe columns 5, 10, 15 miss the line: no row fails
+        {1, 115, 5}, // rows 5..119
+        {2, 25, 10}, // rows 0..24
+        {3, 20, 5},  // rows 5..24
+        {5, 15, 10}, // probe columns 5, 10, 15 miss the line: no row fails
     };
     for (const Case& c : cases) {
         cv::Mat strip = linesStrip({{10, 10}});
@@ -91,10 +91,10 @@ TEST(BandCropTest, RowsAboveTheSourceAreWhiteAndBlankStripsAreEmpty) {
 }
 
 TEST(BoxAndBlobFilterTest, SolidAreasGoWithEverythingConnectedThinStrokesStay) {
-    cv::Mat image = filled(80, 40, 200, 30, 30); // red ground: white after the boxes
-    fillRgb(image, 5, 5, 20, 20, 80, 100, 150);  // blue-grey block, wider than 14
+    cv::Mat image = filled(80, 40, 200, 30, 30);  // red ground: white after the boxes
+    fillRgb(image, 5, 5, 20, 20, 80, 100, 150);   // blue-grey block, wider than 14
     fillRgb(image, 25, 10, 20, 2, 250, 250, 250); // white stroke touching it
-    fillRgb(image, 50, 5, 2, 30, 80, 100, 150);  // a separate thin stroke
+    fillRgb(image, 50, 5, 2, 30, 80, 100, 150);   // a separate thin stroke
     boxAndBlobFilter(image, 14);
     EXPECT_TRUE(isWhite(image, 10, 10));
     EXPECT_TRUE(isWhite(image, 40, 10));
@@ -102,7 +102,8 @@ TEST(BoxAndBlobFilterTest, SolidAreasGoWithEverythingConnectedThinStrokesStay) {
     EXPECT_EQ(test::countBlack(image), 60);
 }
 
-constexpr std::array<std::string_view, 6> kFirstPattern{"--0011", "--0011", "--1100", "--1100", "--0011", "--0011"};
+constexpr std::array<std::string_view, 6> kFirstPattern{"--0011", "--0011", "--1100",
+                                                        "--1100", "--0011", "--0011"};
 
 // The repair read literally: every window, every pattern, reading the snapshot.
 cv::Mat referenceRepair(const cv::Mat& image) {
@@ -118,8 +119,16 @@ cv::Mat referenceRepair(const cv::Mat& image) {
         {"--1100", "--1100", "--1100", "--0011", "--0011", "--0011"},
         {"--1111", "-11000", "111000", "100111", "1001--", "1111--"},
     }};
-    static const std::array<std::array<int, 4>, 10> paints{{{4, 1, 4, 4}, {1, 3, 2, 4}, {3, 2, 2, 3}, {2, 2, 3, 3},
-        {3, 2, 2, 3}, {1, 2, 4, 2}, {3, 2, 2, 3}, {3, 2, 4, 3}, {3, 2, 4, 3}, {2, 2, 3, 3}}};
+    static const std::array<std::array<int, 4>, 10> paints{{{4, 1, 4, 4},
+                                                            {1, 3, 2, 4},
+                                                            {3, 2, 2, 3},
+                                                            {2, 2, 3, 3},
+                                                            {3, 2, 2, 3},
+                                                            {1, 2, 4, 2},
+                                                            {3, 2, 2, 3},
+                                                            {3, 2, 4, 3},
+                                                            {3, 2, 4, 3},
+                                                            {2, 2, 3, 3}}};
     cv::Mat result = image.clone();
     for (int y = 0; y <= image.rows - 7; ++y) {
         for (int x = 0; x <= image.cols - 7; ++x) {
@@ -177,7 +186,8 @@ TEST(StrokeRepairTest, MatchesTheLiteralRuleAndNeverCascades) {
     for (int round = 0; round < 20; ++round) {
         cv::Mat image = filled(150, 40, 255, 255, 255);
         for (int i = 0; i < 120; ++i) {
-            stamp(image, static_cast<int>(random() % 144), static_cast<int>(random() % 34), stamps[random() % 3]);
+            stamp(image, static_cast<int>(random() % 144), static_cast<int>(random() % 34),
+                  stamps[random() % 3]);
         }
         for (int i = 0; i < 50; ++i) {
             setRgb(image, static_cast<int>(random() % 150), static_cast<int>(random() % 40), 128, 128, 128);
@@ -192,15 +202,15 @@ TEST(StrokeRepairTest, MatchesTheLiteralRuleAndNeverCascades) {
 }
 
 TEST(OutlineFillTest, OutlinedStrokesTurnBlackWideLightAreasDoNot) {
-    cv::Mat image = filled(40, 20, 20, 20, 20);     // dark: darkness 235
-    fillRgb(image, 5, 3, 2, 12, 220, 220, 220);     // outlined stroke, darkness 35
-    fillRgb(image, 15, 3, 2, 12, 220, 220, 220);    // a stroke joined to a wide light area
+    cv::Mat image = filled(40, 20, 20, 20, 20);  // dark: darkness 235
+    fillRgb(image, 5, 3, 2, 12, 220, 220, 220);  // outlined stroke, darkness 35
+    fillRgb(image, 15, 3, 2, 12, 220, 220, 220); // a stroke joined to a wide light area
     fillRgb(image, 17, 3, 8, 8, 220, 220, 220);
-    fillRgb(image, 30, 3, 8, 8, 220, 220, 220);     // a wide light area alone
+    fillRgb(image, 30, 3, 8, 8, 220, 220, 220); // a wide light area alone
     outlineFill(image);
     EXPECT_TRUE(isBlack(image, 5, 8));
     EXPECT_TRUE(isBlack(image, 6, 14));
-    EXPECT_TRUE(isWhite(image, 15, 8));             // filled, then cleared with its light block
+    EXPECT_TRUE(isWhite(image, 15, 8)); // filled, then cleared with its light block
     EXPECT_TRUE(isWhite(image, 20, 5));
     EXPECT_EQ(test::rgbAt(image, 33, 5), (std::array<int, 3>{kMarkerRed, kMarkerGreen, kMarkerBlue}));
     EXPECT_TRUE(isWhite(image, 0, 0));

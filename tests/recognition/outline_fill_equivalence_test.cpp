@@ -81,21 +81,26 @@ cv::Mat referenceOutlineFill(const cv::Mat& source) {
                 referenceFill(out, x + 2, y, marker, black);
             }
             if (x <= w - 4) {
-                if (d(x, y) > 159 && between(d(x + 1, y), 14, 70) && between(d(x + 2, y), 14, 70) && d(x + 3, y) > 179) {
+                if (d(x, y) > 159 && between(d(x + 1, y), 14, 70) && between(d(x + 2, y), 14, 70) &&
+                    d(x + 3, y) > 179) {
                     referenceFill(out, x + 1, y, marker, black);
                 }
-                if (d(x, y) > 199 && between(d(x + 1, y), 14, 100) && between(d(x + 2, y), 14, 70) && d(x + 3, y) > 189) {
+                if (d(x, y) > 199 && between(d(x + 1, y), 14, 100) && between(d(x + 2, y), 14, 70) &&
+                    d(x + 3, y) > 189) {
                     referenceFill(out, x + 1, y, marker, black);
                 }
-                if (d(x, y) > 179 && between(d(x + 1, y), 14, 70) && between(d(x + 2, y), 69, 120) && d(x + 3, y) > 159) {
+                if (d(x, y) > 179 && between(d(x + 1, y), 14, 70) && between(d(x + 2, y), 69, 120) &&
+                    d(x + 3, y) > 159) {
                     referenceFill(out, x + 1, y, marker, black);
                 }
             }
             if (y <= h - 4) {
-                if (d(x, y) > 159 && between(d(x, y + 1), 99, 200) && between(d(x, y + 2), 14, 70) && d(x, y + 3) > 179) {
+                if (d(x, y) > 159 && between(d(x, y + 1), 99, 200) && between(d(x, y + 2), 14, 70) &&
+                    d(x, y + 3) > 179) {
                     referenceFill(out, x, y + 2, marker, black);
                 }
-                if (d(x, y) > 159 && between(d(x, y + 1), 14, 100) && between(d(x, y + 2), 99, 200) && d(x, y + 3) > 179) {
+                if (d(x, y) > 159 && between(d(x, y + 1), 14, 100) && between(d(x, y + 2), 99, 200) &&
+                    d(x, y + 3) > 179) {
                     referenceFill(out, x, y + 1, marker, black);
                 }
             }
@@ -117,7 +122,7 @@ cv::Mat referenceOutlineFill(const cv::Mat& source) {
 
 // Grey levels whose darkness (255 - level) sits on or beside a profile bound.
 int edgeGrey(std::mt19937& random) {
-    static const int darkness[] = {14, 15, 16, 69, 70, 71, 99, 100, 101, 120, 121, 124, 125, 126,
+    static const int darkness[] = {14,  15,  16,  69,  70,  71,  99,  100, 101, 120, 121, 124, 125, 126,
                                    159, 160, 179, 180, 189, 190, 199, 200, 201, 219, 220, 255, 0};
     return 255 - darkness[random() % std::size(darkness)];
 }
@@ -134,7 +139,8 @@ cv::Mat outlinedScene(std::mt19937& random, int width, int height) {
                      static_cast<std::uint8_t>(random())};
             } else {
                 const auto v = static_cast<std::uint8_t>(edgeGrey(random));
-                c = {v, v, static_cast<std::uint8_t>(std::clamp(v + static_cast<int>(random() % 3) - 1, 0, 255))};
+                c = {v, v,
+                     static_cast<std::uint8_t>(std::clamp(v + static_cast<int>(random() % 3) - 1, 0, 255))};
             }
             put(m, x, y, c);
         }

@@ -23,8 +23,8 @@ namespace {
 TEST(ProfileLayouts, RowsExactRangesAndComputedAreas) {
     struct Case {
         const char* game;
-        int W, H;          // client size
-        int screenW;       // screen width (the Gears 5 scale)
+        int W, H;    // client size
+        int screenW; // screen width (the Gears 5 scale)
         SubtitleRect rect;
         int nameRows;
     };
@@ -58,7 +58,8 @@ TEST(ProfileLayouts, RowsExactRangesAndComputedAreas) {
     }
     // Outside every row and range: nothing applies, the previous area stays.
     for (const char* game : {"Elden Ring", "Max Payne 3", "Fallout 4", "Hogwarts Legacy", "Dying Light"})
-        EXPECT_FALSE(chooseLayout(*findProfile(QString::fromUtf8(game)), 1000, 700, 1000, 700).has_value()) << game;
+        EXPECT_FALSE(chooseLayout(*findProfile(QString::fromUtf8(game)), 1000, 700, 1000, 700).has_value())
+            << game;
     EXPECT_FALSE(chooseLayout(*findProfile("Elden Ring"), 3891, 2160, 3891, 2160).has_value());
 }
 
@@ -73,8 +74,9 @@ TEST(ProfileTable, EveryGameHasAnIdentityAndAProfile) {
 // One game's profile run under the scripted host on a plain 1920x1080 scene.
 class ProfileRun : public ::testing::Test {
 protected:
-    ProfileRun() : gridGames(core::gridGamesColumns()), gridVoice(core::gridVoiceColumns()),
-                   ctx{host, sys, gridGames, gridVoice, state, QString()} {
+    ProfileRun()
+        : gridGames(core::gridGamesColumns()),
+          gridVoice(core::gridVoiceColumns()), ctx{host, sys, gridGames, gridVoice, state, QString()} {
         const int v = gridVoice.addRow();
         gridVoice.setCell(v, "GV_Golos", QStringLiteral("Голос 1"));
         gridVoice.setCell(v, "GV_Pro", QStringLiteral("Espeak")); // not "Yandex": "♫ " lines are written
@@ -128,10 +130,13 @@ TEST_F(ProfileRun, GamesWithoutNamesSpeakAsNobody) {
         host.logLines.clear();
         host.ocrCalls = 0;
         selectGame(QString::fromUtf8(game));
-        run({ocrAnswer({"майкл: поехали отсюда, быстрее"}, 90), ocrAnswer({"а теперь налево у заправки"}, 90)});
+        run({ocrAnswer({"майкл: поехали отсюда, быстрее"}, 90),
+             ocrAnswer({"а теперь налево у заправки"}, 90)});
         ASSERT_EQ(host.queued.size(), 2u);
-        EXPECT_EQ(host.queued[0], std::make_pair(QStringLiteral("Нет"), QStringLiteral("поехали отсюда, быстрее")));
-        EXPECT_EQ(host.queued[1], std::make_pair(QStringLiteral("Нет"), QStringLiteral("а теперь налево у заправки")));
+        EXPECT_EQ(host.queued[0],
+                  std::make_pair(QStringLiteral("Нет"), QStringLiteral("поехали отсюда, быстрее")));
+        EXPECT_EQ(host.queued[1],
+                  std::make_pair(QStringLiteral("Нет"), QStringLiteral("а теперь налево у заправки")));
         EXPECT_EQ(logWith("Разрешение экрана=1920x1080").size(), 2);
     }
 }
@@ -173,8 +178,8 @@ TEST_F(ProfileRun, GatesOfTheProfiles) {
         host.queued.clear();
         host.ocrCalls = 0;
         selectGame(QString::fromUtf8(c.game));
-        run({ocrAnswer({"<кто-то>: вот это было близко"}, c.atGate), ocrAnswer({"<кто-то>: вот это было близко"},
-                                                                               c.atGate + 1)});
+        run({ocrAnswer({"<кто-то>: вот это было близко"}, c.atGate),
+             ocrAnswer({"<кто-то>: вот это было близко"}, c.atGate + 1)});
         EXPECT_EQ(host.queued.size(), 1u);
     }
 }
@@ -184,7 +189,8 @@ TEST_F(ProfileRun, ElderScrollsOnlineBlockHasNoDifferenceAndNoNoteLine) {
     state.aspectClass = QStringLiteral("16:9");
     run({ocrAnswer({"<раз-ма'дж>: добро пожаловать, друг мой"}, 80)});
     ASSERT_EQ(host.queued.size(), 1u);
-    EXPECT_EQ(host.queued[0], std::make_pair(QStringLiteral("раз-мадж"), QStringLiteral("добро пожаловать, друг мой")));
+    EXPECT_EQ(host.queued[0],
+              std::make_pair(QStringLiteral("раз-мадж"), QStringLiteral("добро пожаловать, друг мой")));
     EXPECT_EQ(state.rect, (SubtitleRect{1037, 173, 787, 324}));
     ASSERT_EQ(logWith("NPC=").size(), 1);
     const QString block = logWith("NPC=").first();
@@ -211,8 +217,10 @@ TEST_F(ProfileRun, HogwartsKeepsCaseAndRingsTwenty) {
          ocrAnswer({"Себастьян: ТЫ ИДЁШЬ СО МНОЙ?"}, 80), ocrAnswer({"Оминис: Я подожду тут, пожалуй."}, 80),
          ocrAnswer({"Себастьян: Ты идёшь со мной?"}, 80)});
     ASSERT_EQ(host.queued.size(), 4u);
-    EXPECT_EQ(host.queued[0], std::make_pair(QStringLiteral("Себастьян"), QStringLiteral("Ты идёшь со мной?")));
-    EXPECT_EQ(host.queued[1], std::make_pair(QStringLiteral("Оминис"), QStringLiteral("Только не в библиотеку.")));
+    EXPECT_EQ(host.queued[0],
+              std::make_pair(QStringLiteral("Себастьян"), QStringLiteral("Ты идёшь со мной?")));
+    EXPECT_EQ(host.queued[1],
+              std::make_pair(QStringLiteral("Оминис"), QStringLiteral("Только не в библиотеку.")));
     EXPECT_EQ(host.queued[2].second, QStringLiteral("ТЫ ИДЁШЬ СО МНОЙ?"));
     EXPECT_EQ(host.queued[3].second, QStringLiteral("Я подожду тут, пожалуй."));
     ASSERT_EQ(logWith("СОВПАДЕНИЕ ДИАЛОГА").size(), 1);
@@ -225,7 +233,8 @@ TEST_F(ProfileRun, FalloutRecognisesTheLineOnlyAfterAName) {
     // Cycle 1: no name (one character) -> no line call, no pacing, nothing
     // logged. Cycle 2: the name, then the line.
     host.ocrDurationMs = 5;
-    run({ocrAnswer({}, 0), ocrAnswer({"престон гарви"}, 90), ocrAnswer({"генерал, ещё одному поселению", "нужна помощь."}, 85)});
+    run({ocrAnswer({}, 0), ocrAnswer({"престон гарви"}, 90),
+         ocrAnswer({"генерал, ещё одному поселению", "нужна помощь."}, 85)});
     EXPECT_EQ(host.ocrCalls, 3);
     const QStringList speed = logWith("Сработал за");
     ASSERT_EQ(speed.size(), 1); // only the cycle that recognised a line was paced
@@ -238,8 +247,9 @@ TEST_F(ProfileRun, FalloutRecognisesTheLineOnlyAfterAName) {
 TEST_F(ProfileRun, GrandTheftAutoIvAcceptsEflcWindowsOfAnyProcess) {
     selectGame(QStringLiteral("Grand Theft Auto IV"), 1280, 720);
     sys.TipScanaOkna = 2;
-    host.windowList.setWindows({{QStringLiteral("Something else"), QStringLiteral("GTAIV.exe"), 0, 0, 800, 600},
-                                {QStringLiteral("EFLC"), QStringLiteral("LaunchEFLC.exe"), 40, 30, 1280, 720}});
+    host.windowList.setWindows(
+        {{QStringLiteral("Something else"), QStringLiteral("GTAIV.exe"), 0, 0, 800, 600},
+         {QStringLiteral("EFLC"), QStringLiteral("LaunchEFLC.exe"), 40, 30, 1280, 720}});
     run({ocrAnswer({"луис: это не моя война"}, 90)});
     EXPECT_EQ(state.geometry, (capture::GameWindowGeometry{40, 30, 1280, 720}));
     EXPECT_EQ(state.rect, (SubtitleRect{118, 604, 1044, 82}));

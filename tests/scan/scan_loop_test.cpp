@@ -18,15 +18,16 @@ const QString kRdr2 = QStringLiteral("Red Dead Redemption 2");
 class ScanLoopTest : public ::testing::Test {
 protected:
     ScanLoopTest()
-        : gridGames(core::gridGamesColumns()), gridVoice(core::gridVoiceColumns()),
-          ctx{host, sys, gridGames, gridVoice, state, kRdr2} {
+        : gridGames(core::gridGamesColumns()),
+          gridVoice(core::gridVoiceColumns()), ctx{host, sys, gridGames, gridVoice, state, kRdr2} {
         gridGames.setCell(gridGames.addRow(), 1, kRdr2);
         const int v = gridVoice.addRow();
         gridVoice.setCell(v, "GV_Golos", QStringLiteral("Голос 1"));
         gridVoice.setCell(v, "GV_Pro", QStringLiteral("Yandex"));
         host.ctx = &ctx;
         // A game scene that is neither black nor in the subtitle greys.
-        host.screenSource = capture::StillScreen(std::vector<cv::Mat>{cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(200, 40, 20))});
+        host.screenSource =
+            capture::StillScreen(std::vector<cv::Mat>{cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(200, 40, 20))});
         host.windowList.setWindows({{kRdr2, "RDR2.exe", 0, 0, 1920, 1080}});
     }
 
@@ -81,8 +82,8 @@ TEST_F(ScanLoopTest, MissingDictionaryAbandonsStart) {
 }
 
 TEST_F(ScanLoopTest, SeveralMatchingWindowsStopAndWarn) {
-    host.windowList.setWindows({{kRdr2, "RDR2.exe", 0, 0, 1920, 1080},
-                                {kRdr2 + " - копия", "RDR2.exe", 10, 10, 1280, 720}});
+    host.windowList.setWindows(
+        {{kRdr2, "RDR2.exe", 0, 0, 1920, 1080}, {kRdr2 + " - копия", "RDR2.exe", 10, 10, 1280, 720}});
     TsBtn_StartClick(ctx);
     EXPECT_EQ(host.ocrCalls, 0);
     EXPECT_EQ(host.cues, QStringList({"RUS_On.mp3", "RUS_Off.mp3"}));
@@ -126,7 +127,8 @@ TEST_F(ScanLoopTest, TwoSpeakersInOneFrameGiveTwoLines) {
 
 TEST_F(ScanLoopTest, TwentyFirstVoicedLineOverwritesTheFirstSlot) {
     RunState run(20);
-    for (int i = 0; i < 21; ++i) run.ringStore(QStringLiteral("строка %1").arg(i));
+    for (int i = 0; i < 21; ++i)
+        run.ringStore(QStringLiteral("строка %1").arg(i));
     EXPECT_EQ(run.ringMatches(QStringLiteral("строка 0")), 0);
     EXPECT_EQ(run.ring().at(0), QStringLiteral("строка 20"));
     EXPECT_EQ(run.ringMatches(QStringLiteral("строка 1")), 1);

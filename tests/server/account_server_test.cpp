@@ -41,7 +41,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         std::string error;
         ASSERT_TRUE(store.open(path("accounts.sqlite"), &error)) << error;
-        server = std::make_unique<SpeechServer>([this](const std::string& t) { return store.isTokenValid(t); });
+        server =
+            std::make_unique<SpeechServer>([this](const std::string& t) { return store.isTokenValid(t); });
         server->serveAccounts(service);
         ASSERT_TRUE(server->start("127.0.0.1", 0));
     }
@@ -68,7 +69,8 @@ protected:
     }
     static std::string token(const std::string& answer) {
         std::smatch m;
-        return std::regex_search(answer, m, std::regex(R"(Token=\[([0-9a-f]{64})\])")) ? m[1].str() : std::string();
+        return std::regex_search(answer, m, std::regex(R"(Token=\[([0-9a-f]{64})\])")) ? m[1].str()
+                                                                                       : std::string();
     }
     // The newest mail of the outbox and the code of its link.
     std::string lastMail(std::string* code = nullptr) {
@@ -78,14 +80,18 @@ protected:
         f.open(QIODevice::ReadOnly);
         const std::string text = f.readAll().toStdString();
         std::smatch m;
-        if (code && std::regex_search(text, m, std::regex(R"(confirm\.php\?code=([0-9a-f]{64}))"))) *code = m[1].str();
+        if (code && std::regex_search(text, m, std::regex(R"(confirm\.php\?code=([0-9a-f]{64}))")))
+            *code = m[1].str();
         return text;
     }
-    int mailCount() const { return static_cast<int>(QDir(dir.path() + "/outbox").entryList({"*.eml"}, QDir::Files).size()); }
+    int mailCount() const {
+        return static_cast<int>(QDir(dir.path() + "/outbox").entryList({"*.eml"}, QDir::Files).size());
+    }
 
     QTemporaryDir dir;
     AccountStore store;
-    AccountService service{store, MailOutbox(dir.path().toStdString() + "/outbox"), "http://127.0.0.1:1/server/"};
+    AccountService service{store, MailOutbox(dir.path().toStdString() + "/outbox"),
+                           "http://127.0.0.1:1/server/"};
     std::unique_ptr<SpeechServer> server;
 };
 
@@ -94,7 +100,7 @@ TEST_F(AccountServerTest, SignUpSignInAndTheTokenOpensSpeech) {
     EXPECT_EQ(body("//connect.php"), "connect=[ok]"); // base "…/server/" + "/connect.php"
 
     const std::string pass = "p&#'+ %Пароль";
-    const std::string t1 = token(signUp("Иван", "ivan@example.org", pass, "друг")); 
+    const std::string t1 = token(signUp("Иван", "ivan@example.org", pass, "друг"));
     ASSERT_FALSE(t1.empty());
     const std::string t2 = token(signIn("Иван", pass));
     ASSERT_FALSE(t2.empty());
@@ -122,7 +128,8 @@ TEST_F(AccountServerTest, SignUpSignInAndTheTokenOpensSpeech) {
     EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(pass)));
     EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(t1)));
     EXPECT_TRUE(bytes.contains("$argon2id$"));
-    EXPECT_EQ(QFile::permissions(db.fileName()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_EQ(QFile::permissions(db.fileName()) & (QFile::ReadGroup | QFile::ReadOther),
+              QFile::Permissions());
 }
 
 TEST_F(AccountServerTest, RefusalsWriteNothingAndDoNotTellLoginFromPassword) {
@@ -147,10 +154,11 @@ TEST_F(AccountServerTest, RefusalsWriteNothingAndDoNotTellLoginFromPassword) {
         {"not UTF-8", body("signup2.php?login=%FF%FE&email=p%40example.org&password=x"), kMsgBadEncoding},
         {"reset of an unknown e-mail", body("v3_mail_vosstanovlenie.php?email=none%40example.org&password=n"),
          kMsgUnknownEmail},
-        {"mail with a wrong password", body("v3_mail_signup.php?login=olga&email=olga%40example.org&password=no"),
-         kMsgMailMismatch},
+        {"mail with a wrong password",
+         body("v3_mail_signup.php?login=olga&email=olga%40example.org&password=no"), kMsgMailMismatch},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.answer, c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.answer, c.expected) << c.name;
     EXPECT_EQ(store.accountCount(), 1);
     EXPECT_EQ(mailCount(), 0);
 
@@ -174,8 +182,9 @@ TEST_F(AccountServerTest, SqlMetacharactersAreJustText) {
     ASSERT_FALSE(token(signUp(nasty, email, nasty, nasty)).empty());
     EXPECT_FALSE(token(signIn(nasty, nasty)).empty());
     EXPECT_EQ(signIn("x%", nasty), kMsgWrongCredentials); // LIKE wildcards match nothing
-    EXPECT_EQ(body("v3_mail_signup.php?login=" + enc(nasty) + "&email=" + enc(email) + "&password=" + enc(nasty)),
-              "otvet=[ok]");
+    EXPECT_EQ(
+        body("v3_mail_signup.php?login=" + enc(nasty) + "&email=" + enc(email) + "&password=" + enc(nasty)),
+        "otvet=[ok]");
     EXPECT_EQ(store.accountCount(), 1);
 }
 
@@ -192,11 +201,14 @@ TEST_F(AccountServerTest, ConcurrentSignUps) {
     int winners = 0;
     for (auto& f : same) {
         const std::string a = f.get();
-        if (!token(a).empty()) ++winners;
-        else EXPECT_EQ(a, kMsgLoginTaken);
+        if (!token(a).empty())
+            ++winners;
+        else
+            EXPECT_EQ(a, kMsgLoginTaken);
     }
     EXPECT_EQ(winners, 1);
-    for (auto& f : different) EXPECT_FALSE(token(f.get()).empty());
+    for (auto& f : different)
+        EXPECT_FALSE(token(f.get()).empty());
     EXPECT_EQ(store.accountCount(), 7);
 }
 
@@ -215,7 +227,8 @@ TEST_F(AccountServerTest, ConfirmationLinksAreSingleUseAndExpire) {
     EXPECT_EQ(body("confirm.php?code=" + code), kMsgBadLink);
 
     // A reset takes effect only through its link, and then revokes the old tokens.
-    EXPECT_EQ(body("v3_mail_vosstanovlenie.php?email=ANNA%40example.org&password=second%26more"), "otvet=[ok]");
+    EXPECT_EQ(body("v3_mail_vosstanovlenie.php?email=ANNA%40example.org&password=second%26more"),
+              "otvet=[ok]");
     lastMail(&code);
     EXPECT_FALSE(token(signIn("anna", "first")).empty());
     EXPECT_EQ(signIn("anna", "second&more"), kMsgWrongCredentials);
@@ -257,8 +270,8 @@ TEST(AccountServerProgram, KeepsItsDataUnderTheProgramFolder) {
     ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len), 0);
     close(probe);
     const int port = ntohs(addr.sin_port);
-    const std::string cmd = "GLOSSIVOX_HOME='" + home.path().toStdString() + "' '" GLX_DIST_DIR
-                            "/glossivox-server' --accounts --port " +
+    const std::string cmd = "GLOSSIVOX_HOME='" + home.path().toStdString() +
+                            "' '" GLX_DIST_DIR "/glossivox-server' --accounts --port " +
                             std::to_string(port) + " >/dev/null 2>&1 & echo $!";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_TRUE(p);
@@ -290,7 +303,8 @@ TEST(AccountServerProgram, KeepsItsDataUnderTheProgramFolder) {
     ASSERT_EQ(mails.size(), 1);
     QFile f(home.path() + "/server/outbox/" + mails.first());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().contains(("http://127.0.0.1:" + std::to_string(port) + "/server/confirm.php?code=").c_str()));
+    EXPECT_TRUE(f.readAll().contains(
+        ("http://127.0.0.1:" + std::to_string(port) + "/server/confirm.php?code=").c_str()));
 }
 
 } // namespace

@@ -48,7 +48,8 @@ double medianPitchHz(const Wav& w) {
          start += static_cast<std::size_t>(frame / 2)) {
         const float* x = w.samples.data() + start;
         double energy = 0;
-        for (int i = 0; i < frame; ++i) energy += x[i] * x[i];
+        for (int i = 0; i < frame; ++i)
+            energy += x[i] * x[i];
         if (energy / frame < 1e-3) continue;
         double best = 0;
         int bestLag = 0;
@@ -86,12 +87,13 @@ protected:
     SpeechServer server;
 };
 
-constexpr const char* kSentence = "text=%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82%2C+%D1%81%D1%82%D1%80%D0%B0%D0%BD%D0%BD"
-                                  "%D0%B8%D0%BA.+%D0%9A%D1%83%D0%B4%D0%B0+%D0%B8%D0%B4%D1%91%D1%88%D1%8C%3F";
+constexpr const char* kSentence =
+    "text=%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82%2C+%D1%81%D1%82%D1%80%D0%B0%D0%BD%D0%BD"
+    "%D0%B8%D0%BA.+%D0%9A%D1%83%D0%B4%D0%B0+%D0%B8%D0%B4%D1%91%D1%88%D1%8C%3F";
 
 std::string speechQuery(const std::string& voice, const std::string& token = "t0k") {
-    return std::string(kSentence) + "&lang=ru-RU&vender=Yandex&voice=" + voice + "&game=Fallout+4&token=" + token +
-           "&id_game=12";
+    return std::string(kSentence) + "&lang=ru-RU&vender=Yandex&voice=" + voice +
+           "&game=Fallout+4&token=" + token + "&id_game=12";
 }
 
 TEST_F(SpeechServerTest, EachCatalogueVoiceSpeaksWithItsOwnPitch) {
@@ -104,7 +106,8 @@ TEST_F(SpeechServerTest, EachCatalogueVoiceSpeaksWithItsOwnPitch) {
         EXPECT_GE(res->body.size(), 2000u) << id;
         Wav wav;
         ASSERT_TRUE(parseWav(res->body, wav)) << id;
-        EXPECT_GT(wav.samples.size(), static_cast<std::size_t>(wav.sampleRate / 2)) << id; // at least half a second
+        EXPECT_GT(wav.samples.size(), static_cast<std::size_t>(wav.sampleRate / 2))
+            << id; // at least half a second
         pitch[id] = medianPitchHz(wav);
         EXPECT_GT(pitch[id], 60.0) << id;
     }
@@ -125,7 +128,8 @@ TEST_F(SpeechServerTest, BadRequestsGetShortUtf8Messages) {
         const char* message;
     };
     const Case cases[] = {
-        {"no text", "lang=ru-RU&vender=Yandex&voice=zahar&game=none&token=x&id_game=1", glx::server::kMsgNoText},
+        {"no text", "lang=ru-RU&vender=Yandex&voice=zahar&game=none&token=x&id_game=1",
+         glx::server::kMsgNoText},
         {"blank text", "text=+++&lang=ru-RU&vender=Yandex&voice=zahar&game=none&token=x&id_game=1",
          glx::server::kMsgNoText},
         {"unknown voice", speechQuery("oksana"), glx::server::kMsgUnknownVoice},
@@ -144,11 +148,13 @@ TEST(SpeechServerToken, RefusedTokenGetsMessage) {
     ASSERT_TRUE(server.start("127.0.0.1", 0));
     httplib::Client client("127.0.0.1", server.port());
     client.set_url_encode(false);
-    auto refused = client.Get((std::string(glx::server::kSpeechPath) + "?" + speechQuery("jane", "bad")).c_str());
+    auto refused =
+        client.Get((std::string(glx::server::kSpeechPath) + "?" + speechQuery("jane", "bad")).c_str());
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->body, glx::server::kMsgTokenRefused);
     EXPECT_LT(refused->body.size(), 2000u);
-    auto accepted = client.Get((std::string(glx::server::kSpeechPath) + "?" + speechQuery("jane", "good")).c_str());
+    auto accepted =
+        client.Get((std::string(glx::server::kSpeechPath) + "?" + speechQuery("jane", "good")).c_str());
     ASSERT_TRUE(accepted);
     EXPECT_GE(accepted->body.size(), 2000u);
 }
@@ -162,7 +168,8 @@ TEST_F(SpeechServerTest, ServesSeveralRequestsAtOnce) {
             return res ? res->body.size() : std::size_t{0};
         }));
     }
-    for (auto& r : replies) EXPECT_GE(r.get(), 2000u);
+    for (auto& r : replies)
+        EXPECT_GE(r.get(), 2000u);
 }
 
 // Characters the voices do not speak never reach the synthesiser: an
@@ -171,17 +178,21 @@ TEST(SpeechText, OnlyTheVoicesScriptsReachTheSynthesiser) {
     using glx::server::speakableText;
     const std::pair<std::string, std::string> cases[] = {
         {"Привет, Артур! 5 км… «да»", "Привет, Артур! 5 км… «да»"},
-        {"\xD5\xB4\xD0\xB0", " \xD0\xB0"},            // Armenian men + Cyrillic a
-        {"a\xE4\xB8\xAD" "b", "a b"},                       // a CJK letter
-        {"x\xFFy\xC0\x80z", "x y  z"},                  // not UTF-8, an overlong form
-        {"\xF0\x9F\x98\x80!", " !"},                    // an emoji
-        {"\xD0", " "},                                     // cut in the middle
+        {"\xD5\xB4\xD0\xB0", " \xD0\xB0"}, // Armenian men + Cyrillic a
+        {"a\xE4\xB8\xAD"
+         "b",
+         "a b"},                       // a CJK letter
+        {"x\xFFy\xC0\x80z", "x y  z"}, // not UTF-8, an overlong form
+        {"\xF0\x9F\x98\x80!", " !"},   // an emoji
+        {"\xD0", " "},                 // cut in the middle
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(speakableText(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(speakableText(in), out) << in;
 }
 
 TEST_F(SpeechServerTest, MixedScriptsStillGetAnAnswer) {
-    auto res = get("text=%D5%B4%D0%B0%D5%B4%D0%B0&lang=ru-RU&vender=Yandex&voice=zahar&game=none&token=x&id_game=1");
+    auto res =
+        get("text=%D5%B4%D0%B0%D5%B4%D0%B0&lang=ru-RU&vender=Yandex&voice=zahar&game=none&token=x&id_game=1");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     auto again = get(speechQuery("zahar"));

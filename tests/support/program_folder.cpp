@@ -19,7 +19,8 @@ ProgramFolder::ProgramFolder(bool copyData) : m_oldHome(qgetenv("GLOSSIVOX_HOME"
             const QString rel = QDir(src).relativeFilePath(from);
             root.mkpath(QFileInfo(rel).path());
             QFile::copy(from, root.filePath(rel));
-            QFile::setPermissions(root.filePath(rel), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            QFile::setPermissions(root.filePath(rel),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         }
     }
     qputenv("GLOSSIVOX_HOME", m_dir.path().toLocal8Bit());

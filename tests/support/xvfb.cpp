@@ -19,7 +19,8 @@ pid_t spawn(const std::vector<std::string>& args) {
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         // Keep the server's chatter out of the test output.
         FILE* devnull = freopen("/dev/null", "w", stderr);
@@ -56,7 +57,8 @@ XvfbServer::XvfbServer(int width, int height, bool withWindowManager) {
         if (QFile::exists(lock) || QFile::exists(sock)) continue;
         const std::string disp = ":" + std::to_string(n);
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        m_xvfbPid = spawn({"Xvfb", disp, "-screen", "0", screen, "-nolisten", "tcp", "-ac", "+extension", "MIT-SHM"});
+        m_xvfbPid =
+            spawn({"Xvfb", disp, "-screen", "0", screen, "-nolisten", "tcp", "-ac", "+extension", "MIT-SHM"});
         if (m_xvfbPid <= 0) break;
         for (int i = 0; i < 250 && !QFile::exists(sock); ++i) {
             int status = 0;

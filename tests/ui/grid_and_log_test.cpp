@@ -18,7 +18,8 @@ namespace {
 
 TEST(Grid, RowHighlightMovesTheLimeRowAndKeepsOtherColours) {
     core::GridModel model(core::gridGamesColumns());
-    for (int i = 0; i < 6; ++i) model.addRow();
+    for (int i = 0; i < 6; ++i)
+        model.addRow();
     GridView grid(&model);
     GridPresentation* p = grid.presentation();
     const QColor blue(Qt::blue);
@@ -43,7 +44,8 @@ TEST(Grid, RowHighlightMovesTheLimeRowAndKeepsOtherColours) {
 
 TEST(Grid, StylingRenumbersAndUsesTheGridsOwnColours) {
     core::GridModel model(core::gridSetVoiceColumns(true));
-    for (int i = 0; i < 3; ++i) model.setCell(model.addRow(), 0, "9");
+    for (int i = 0; i < 3; ++i)
+        model.setCell(model.addRow(), 0, "9");
     GridView grid(&model);
     activateVisualStyle("Tablet Dark");
     gridStyling(grid);
@@ -51,8 +53,10 @@ TEST(Grid, StylingRenumbersAndUsesTheGridsOwnColours) {
     EXPECT_EQ(model.cell(2, 0), "3");
     EXPECT_EQ(grid.palette().color(QPalette::Highlight), kLime);
     EXPECT_EQ(grid.palette().color(QPalette::HighlightedText), QColor(Qt::black));
-    EXPECT_EQ(grid.palette().color(QPalette::Base), kWhite) << "the grid keeps white cells under a dark style";
-    const QFont font = grid.presentation()->data(grid.presentation()->index(1, 1), Qt::FontRole).value<QFont>();
+    EXPECT_EQ(grid.palette().color(QPalette::Base), kWhite)
+        << "the grid keeps white cells under a dark style";
+    const QFont font =
+        grid.presentation()->data(grid.presentation()->index(1, 1), Qt::FontRole).value<QFont>();
     EXPECT_EQ(font.family(), "Tahoma");
     EXPECT_EQ(font.pointSize(), 8);
     activateVisualStyle(kStartVisualStyle);
@@ -66,25 +70,33 @@ TEST(Grid, IconColumnsShowPicturesOfTheirList) {
     GridView grid(&model);
     GridPresentation* p = grid.presentation();
     p->setColumnImageList(model.columnIndex("GG_Setting"), ImageList::Game);
-    const QPixmap setting = p->data(p->index(r, model.columnIndex("GG_Setting")), Qt::DecorationRole).value<QPixmap>();
-    const QPixmap dictionary = p->data(p->index(r, model.columnIndex("GG_SlovarGame")), Qt::DecorationRole).value<QPixmap>();
+    const QPixmap setting =
+        p->data(p->index(r, model.columnIndex("GG_Setting")), Qt::DecorationRole).value<QPixmap>();
+    const QPixmap dictionary =
+        p->data(p->index(r, model.columnIndex("GG_SlovarGame")), Qt::DecorationRole).value<QPixmap>();
     ASSERT_FALSE(setting.isNull());
     ASSERT_FALSE(dictionary.isNull());
     EXPECT_EQ(setting.width(), kImageSize100);
-    EXPECT_TRUE(p->data(p->index(r, model.columnIndex("GG_SlovarGame")), Qt::DisplayRole).toString().isEmpty());
+    EXPECT_TRUE(
+        p->data(p->index(r, model.columnIndex("GG_SlovarGame")), Qt::DisplayRole).toString().isEmpty());
     p->setImageSize(kImageSize150);
-    EXPECT_EQ(p->data(p->index(r, model.columnIndex("GG_Setting")), Qt::DecorationRole).value<QPixmap>().width(), kImageSize150);
+    EXPECT_EQ(
+        p->data(p->index(r, model.columnIndex("GG_Setting")), Qt::DecorationRole).value<QPixmap>().width(),
+        kImageSize150);
     // Every picture the grids and buttons use exists and is drawn.
-    for (int i : {2, 3, 4, 5}) EXPECT_FALSE(imageListPicture(ImageList::Game, i, 32).isNull()) << i;
-    for (int i : {3, 4, 5, 6, 7, 9, 10, 11, 12}) EXPECT_FALSE(imageListPicture(ImageList::Common, i, 48).isNull()) << i;
+    for (int i : {2, 3, 4, 5})
+        EXPECT_FALSE(imageListPicture(ImageList::Game, i, 32).isNull()) << i;
+    for (int i : {3, 4, 5, 6, 7, 9, 10, 11, 12})
+        EXPECT_FALSE(imageListPicture(ImageList::Common, i, 48).isNull()) << i;
     EXPECT_TRUE(imageListPicture(ImageList::Game, 11, 32).isNull());
-    EXPECT_NE(imageListPicture(ImageList::Game, 2, 32).toImage(), imageListPicture(ImageList::Game, 5, 32).toImage());
+    EXPECT_NE(imageListPicture(ImageList::Game, 2, 32).toImage(),
+              imageListPicture(ImageList::Game, 5, 32).toImage());
 }
 
 TEST(VisualStyles, EightNamedStylesFiveLightThreeDark) {
     ASSERT_EQ(visualStyles().size(), 8);
-    EXPECT_EQ(visualStyleNames(), QStringList({"Lavender Classico", "Iceberg Classico", "Slate Classico", "Aqua Light Slate",
-                                               "Sky", "Glossy", "Glow", "Tablet Dark"}));
+    EXPECT_EQ(visualStyleNames(), QStringList({"Lavender Classico", "Iceberg Classico", "Slate Classico",
+                                               "Aqua Light Slate", "Sky", "Glossy", "Glow", "Tablet Dark"}));
     for (const VisualStyle& s : visualStyles()) {
         SCOPED_TRACE(s.name.toStdString());
         EXPECT_EQ(s.resourceName, s.name.toUpper().remove(' '));
@@ -106,7 +118,8 @@ TEST(Log, LinesFromTwoWorkersArriveWholeAndInOrder) {
     constexpr int kLines = 300;
     std::atomic<int> finished{0};
     auto worker = [&](QString tag) {
-        for (int i = 0; i < kLines; ++i) w.logFromAnyThread(QStringLiteral("%1 строка %2 — конец").arg(tag).arg(i));
+        for (int i = 0; i < kLines; ++i)
+            w.logFromAnyThread(QStringLiteral("%1 строка %2 — конец").arg(tag).arg(i));
         ++finished;
     };
     std::thread a(worker, QStringLiteral("A")), b(worker, QStringLiteral("B"));
@@ -118,7 +131,8 @@ TEST(Log, LinesFromTwoWorkersArriveWholeAndInOrder) {
     // Other parts of the window may log too (the speech server check); the
     // workers' lines must all be there, whole, each worker's in its order.
     QStringList lines;
-    for (QTextBlock blk = w.ui().mmo_log->document()->begin(); blk.isValid(); blk = blk.next()) lines << blk.text();
+    for (QTextBlock blk = w.ui().mmo_log->document()->begin(); blk.isValid(); blk = blk.next())
+        lines << blk.text();
     const int startAt = lines.indexOf("start");
     ASSERT_GE(startAt, 0);
     int nextA = 0, nextB = 0;

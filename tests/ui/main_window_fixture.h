@@ -43,7 +43,8 @@ public:
     static void processEventsFor(int ms) {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
     static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {

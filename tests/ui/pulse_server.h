@@ -18,7 +18,8 @@ inline const QString kTestSinkDescription = QStringLiteral("GlxUiTestSink");
 class PulseServer {
 public:
     bool start(QString* why) {
-        if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("pactl").isEmpty()) {
+        if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
+            QStandardPaths::findExecutable("pactl").isEmpty()) {
             *why = "pulseaudio is not installed";
             return false;
         }
@@ -31,10 +32,12 @@ public:
         env.remove("PULSE_SERVER");
         m_server.setProcessEnvironment(env);
         m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
-                                      "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
+        m_server.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                      "--disable-shm=yes", "-L",
+                                      "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
                                       "module-null-sink sink_name=ui_test_sink rate=44100 norewinds=1 "
-                                      "sink_properties=device.description=" + kTestSinkDescription});
+                                      "sink_properties=device.description=" +
+                                          kTestSinkDescription});
         if (!m_server.waitForStarted(5000)) {
             *why = "pulseaudio did not start";
             return false;

@@ -8,36 +8,48 @@ namespace glx::ui {
 namespace {
 
 TEST(ScaleTables, PercentRoundsTiesToEven) {
-    struct Case { int dpi; int percent; };
+    struct Case {
+        int dpi;
+        int percent;
+    };
     // 12 dpi = 12.5 %, 36 dpi = 37.5 %: ties go to the even neighbour.
     const Case cases[] = {{96, 100}, {120, 125}, {144, 150}, {12, 12}, {36, 38}, {264, 275}, {0, 0}};
-    for (const Case& c : cases) EXPECT_EQ(scalePercent(c.dpi), c.percent) << c.dpi;
+    for (const Case& c : cases)
+        EXPECT_EQ(scalePercent(c.dpi), c.percent) << c.dpi;
 }
 
 TEST(ScaleTables, BandsIncludeTheirLowerBound) {
-    struct Case { int percent; ScaleBand band; };
-    const Case cases[] = {{0, ScaleBand::B100},   {112, ScaleBand::B100}, {113, ScaleBand::B125}, {137, ScaleBand::B125},
-                          {138, ScaleBand::B150}, {212, ScaleBand::B200}, {213, ScaleBand::B225}, {274, ScaleBand::B250},
-                          {275, ScaleBand::B300}, {324, ScaleBand::B300}, {325, ScaleBand::B350}, {900, ScaleBand::B350}};
-    for (const Case& c : cases) EXPECT_EQ(scaleBand(c.percent), c.band) << c.percent;
+    struct Case {
+        int percent;
+        ScaleBand band;
+    };
+    const Case cases[] = {{0, ScaleBand::B100},   {112, ScaleBand::B100}, {113, ScaleBand::B125},
+                          {137, ScaleBand::B125}, {138, ScaleBand::B150}, {212, ScaleBand::B200},
+                          {213, ScaleBand::B225}, {274, ScaleBand::B250}, {275, ScaleBand::B300},
+                          {324, ScaleBand::B300}, {325, ScaleBand::B350}, {900, ScaleBand::B350}};
+    for (const Case& c : cases)
+        EXPECT_EQ(scaleBand(c.percent), c.band) << c.percent;
     EXPECT_EQ(startScaleBand(375), ScaleBand::B350);
     EXPECT_FALSE(startScaleBand(376).has_value());
 }
 
 TEST(ScaleTables, BrowserZoomTable) {
-    struct Case { int startDpi; int newDpi; double level; };
-    const Case cases[] = {
-        {96, 144, 2.5},   // 100 % to 150 %
-        {96, 96, 0.0},    // back on the 100 % screen
-        {120, 120, 1.0},  // 125 % to 125 %
-        {120, 96, 0.5},
-        {336, 336, -1.0}, // 350 % to 350 %
-        {240, 96, -8.0},  // 250 % to 100 %
-        {264, 264, 0.0},  // 275 % is band B300 on both sides
-        {96, 264, 6.6},
-        {362, 96, 0.0},   // a start above 375 % has no row
+    struct Case {
+        int startDpi;
+        int newDpi;
+        double level;
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(browserZoomLevel(c.startDpi, c.newDpi), c.level) << c.startDpi << "->" << c.newDpi;
+    const Case cases[] = {
+        {96, 144, 2.5},                    // 100 % to 150 %
+        {96, 96, 0.0},                     // back on the 100 % screen
+        {120, 120, 1.0},                   // 125 % to 125 %
+        {120, 96, 0.5},  {336, 336, -1.0}, // 350 % to 350 %
+        {240, 96, -8.0},                   // 250 % to 100 %
+        {264, 264, 0.0},                   // 275 % is band B300 on both sides
+        {96, 264, 6.6},  {362, 96, 0.0},   // a start above 375 % has no row
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(browserZoomLevel(c.startDpi, c.newDpi), c.level) << c.startDpi << "->" << c.newDpi;
 }
 
 TEST(ScaleTables, StartupZoomAndFactor) {

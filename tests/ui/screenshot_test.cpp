@@ -40,7 +40,8 @@ TEST(Screenshot, WindowShowsGridBrowserAndRussianTexts) {
     const QPoint info = w.ui().Lbl_info->geometry().topLeft() + QPoint(2, 2);
     EXPECT_EQ(client.pixelColor(w.ui().central->mapTo(&w, info)), QColor(Qt::red));
     EXPECT_DOUBLE_EQ(w.ui().Lbl_info->font().pointSizeF(), 2 * w.ui().lbl_comment->font().pointSizeF());
-    EXPECT_LT(w.ui().Lbl_info->geometry().right(), w.ui().lbl_windgame->geometry().left()) << "the warning overlaps the status";
+    EXPECT_LT(w.ui().Lbl_info->geometry().right(), w.ui().lbl_windgame->geometry().left())
+        << "the warning overlaps the status";
     ASSERT_TRUE(w.ui().pnl_DOS->isVisible());
     EXPECT_EQ(client.pixelColor(w.ui().pnl_DOS->mapTo(&w, QPoint(w.ui().pnl_DOS->width() - 5, 4))), kLime);
     const GridView* grid = w.ui().GridGames;
@@ -52,7 +53,8 @@ TEST(Screenshot, WindowShowsGridBrowserAndRussianTexts) {
     const QImage page = client.copy(browser);
     bool varied = false;
     for (int y = 0; y < page.height() && !varied; y += 3)
-        for (int x = 0; x < page.width() && !varied; x += 3) varied = page.pixel(x, y) != page.pixel(0, 0);
+        for (int x = 0; x < page.width() && !varied; x += 3)
+            varied = page.pixel(x, y) != page.pixel(0, 0);
     EXPECT_TRUE(varied);
 }
 

@@ -31,7 +31,8 @@ TEST(Startup, SettingsWithOnlyTokenShowDefaults) {
     f.writeSettings("[System]\r\nToken=abc\r\n");
     TForm2& w = f.open();
 
-    EXPECT_TRUE(f.messages.isEmpty() && f.errors.isEmpty()) << f.messages.join('|').toStdString() << f.errors.join('|').toStdString();
+    EXPECT_TRUE(f.messages.isEmpty() && f.errors.isEmpty())
+        << f.messages.join('|').toStdString() << f.errors.join('|').toStdString();
     EXPECT_TRUE(w.startupCompleted());
     const auto& s = w.sys();
     EXPECT_EQ(s.Token, "abc");
@@ -48,15 +49,18 @@ TEST(Startup, SettingsWithOnlyTokenShowDefaults) {
     const MainWindowUi& ui = w.ui();
     EXPECT_TRUE(ui.rb_po_nazvaniyu_okna->isChecked());
     EXPECT_FALSE(ui.rb_po_nazvaniyu_processa->isChecked() || ui.rb_scan_vsego_okna->isChecked());
-    EXPECT_EQ(ui.Lbl_info->text(), QString::fromUtf8("Запустите программу с файла glossivox а не с murmurix"));
+    EXPECT_EQ(ui.Lbl_info->text(),
+              QString::fromUtf8("Запустите программу с файла glossivox а не с murmurix"));
     EXPECT_DOUBLE_EQ(ui.Lbl_info->font().pointSizeF(), 2 * ui.lbl_comment->font().pointSizeF())
         << ui.Lbl_info->font().pointSizeF() << " " << ui.lbl_comment->font().pointSizeF();
     ASSERT_GT(w.gamesModel().rows(), 0);
-    EXPECT_EQ(ui.lbl_comment->text(), QString::fromUtf8("Найдено игр: ") + QString::number(w.gamesModel().rows()));
+    EXPECT_EQ(ui.lbl_comment->text(),
+              QString::fromUtf8("Найдено игр: ") + QString::number(w.gamesModel().rows()));
 
     // Row 0 of the games grid is the chosen one; column 0 is renumbered.
     EXPECT_EQ(ui.GridGames->presentation()->rowBackground(0), kLime);
-    for (int r = 1; r < w.gamesModel().rows(); ++r) EXPECT_NE(ui.GridGames->presentation()->rowBackground(r), kLime);
+    for (int r = 1; r < w.gamesModel().rows(); ++r)
+        EXPECT_NE(ui.GridGames->presentation()->rowBackground(r), kLime);
     EXPECT_EQ(w.gamesModel().cell(0, 0), "1");
     EXPECT_EQ(w.selectedGame(), w.gamesModel().cell(0, "GG_Game"));
 
@@ -65,7 +69,8 @@ TEST(Startup, SettingsWithOnlyTokenShowDefaults) {
     EXPECT_EQ(ui.GridGames->rowHeightPx(), 21);
 
     // The saved theme becomes active by the one-shot timer.
-    EXPECT_TRUE(MainWindowFixture::waitUntil([] { return activeVisualStyle() == "Lavender Classico"; }, 2000));
+    EXPECT_TRUE(
+        MainWindowFixture::waitUntil([] { return activeVisualStyle() == "Lavender Classico"; }, 2000));
 }
 
 TEST(Startup, SearchModeOutsideTheThreeButtonsIsKept) {
@@ -96,7 +101,8 @@ TEST(Startup, SearchModeButtonsSetTheMode) {
 TEST(Shutdown, CleanExitWritesItsKeysAndLeavesTheAccountKeys) {
     MainWindowFixture f;
     const QString settings = QString::fromUtf8(
-        "[System]\r\nToken=tok-1\r\nLogin=игрок\r\nPass=secret-2\r\nAutologin=true\r\nGameLangText=RUS+ENG\r\n"
+        "[System]\r\nToken=tok-1\r\nLogin=игрок\r\nPass=secret-2\r\nAutologin=true\r\nGameLangText=RUS+"
+        "ENG\r\n"
         "Select_Games=2\r\nLoadGamePreset=9\r\nSelect_Voice=3\r\n[Voices]\r\nGridVoice=old\r\n");
     f.writeSettings(settings);
     TForm2& w = f.open();
@@ -187,10 +193,13 @@ TEST(GameView, RefreshShowsTheGamesPanelAndPreset) {
         w.gameViewRefresh(*ui.GridSetVoice);
         EXPECT_EQ(w.selectedGame(), QString::fromUtf8(c.game));
         for (QFrame* p : ui.gamePanels())
-            EXPECT_EQ(p->isVisibleTo(&w), c.panel && p->objectName() == c.panel) << p->objectName().toStdString();
+            EXPECT_EQ(p->isVisibleTo(&w), c.panel && p->objectName() == c.panel)
+                << p->objectName().toStdString();
         EXPECT_EQ(w.presetModel().rows() > 0, c.hasPreset);
-        EXPECT_EQ(ui.Chromium1->url().toLocalFile(), f.folder.file("sys/htm/RUS_" + QString::fromUtf8(c.game) + ".htm"));
-        for (int r = 0; r < w.presetModel().rows(); ++r) EXPECT_EQ(w.presetModel().cell(r, 0), QString::number(r + 1));
+        EXPECT_EQ(ui.Chromium1->url().toLocalFile(),
+                  f.folder.file("sys/htm/RUS_" + QString::fromUtf8(c.game) + ".htm"));
+        for (int r = 0; r < w.presetModel().rows(); ++r)
+            EXPECT_EQ(w.presetModel().cell(r, 0), QString::number(r + 1));
     }
 }
 
@@ -206,7 +215,8 @@ TEST(GameView, PresetReloadTimerRefreshesOnce) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->interval(), 100);
     t->start();
-    EXPECT_TRUE(MainWindowFixture::waitUntil([&] { return w.selectedGame() == "Red Dead Redemption 2"; }, 2000));
+    EXPECT_TRUE(
+        MainWindowFixture::waitUntil([&] { return w.selectedGame() == "Red Dead Redemption 2"; }, 2000));
     EXPECT_FALSE(t->isActive());
     EXPECT_GT(w.presetModel().rows(), 0);
 }
@@ -251,7 +261,10 @@ TEST(MainWindow, StartStopButtonRunsTheScanLoopOrAnInstalledHandler) {
 }
 
 TEST(MainWindow, ThemeTimerAppliesOnlyKnownStyles) {
-    struct Case { const char* saved; const char* active; };
+    struct Case {
+        const char* saved;
+        const char* active;
+    };
     const Case cases[] = {{"Glow", "Glow"}, {"No Such Style", "Aqua Light Slate"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.saved);
@@ -259,7 +272,8 @@ TEST(MainWindow, ThemeTimerAppliesOnlyKnownStyles) {
         MainWindowFixture f;
         f.writeSettings(QStringLiteral("[Theme]\r\nTheme_name=%1\r\n").arg(c.saved));
         TForm2& w = f.open();
-        EXPECT_TRUE(MainWindowFixture::waitUntil([&] { return !w.timer("tmr_ChangeTheme")->isActive(); }, 2000));
+        EXPECT_TRUE(
+            MainWindowFixture::waitUntil([&] { return !w.timer("tmr_ChangeTheme")->isActive(); }, 2000));
         EXPECT_EQ(activeVisualStyle(), c.active);
         EXPECT_EQ(w.sys().Theme_name, c.saved);
         EXPECT_EQ(f.closeAndReadSettings().readString("Theme", "Theme_name"), c.saved);
@@ -275,7 +289,8 @@ namespace {
 
 TEST(StartupAudio, SavedDefaultDeviceKeepsTheDefaultAndAsksForAChoice) {
     MainWindowFixture f;
-    f.writeSettings(QString::fromUtf8("[System]\r\nSelect_Voice=42\r\n[AudioOut]\r\nAudioOut_name=По умолчанию\r\n"));
+    f.writeSettings(
+        QString::fromUtf8("[System]\r\nSelect_Voice=42\r\n[AudioOut]\r\nAudioOut_name=По умолчанию\r\n"));
     TForm2& w = f.open();
     EXPECT_TRUE(w.startupCompleted());
     EXPECT_EQ(w.sys().AudioOut_id, 0);
@@ -323,7 +338,8 @@ TEST(StartupAudio, SavedDeviceNameSelectsThatDevice) {
     const int index = devices.indexOf(kTestSinkDescription);
     ASSERT_GE(index, 1) << devices.join(", ").toStdString();
     EXPECT_EQ(w.sys().AudioOut_id, index);
-    EXPECT_EQ(w.ui().lbl_inf_audioout->text(), QString::fromUtf8("Звук будет через: ") + kTestSinkDescription);
+    EXPECT_EQ(w.ui().lbl_inf_audioout->text(),
+              QString::fromUtf8("Звук будет через: ") + kTestSinkDescription);
 
     // A name that no longer matches a device keeps the default device.
     MainWindowFixture gone;
@@ -347,7 +363,8 @@ TEST(Startup, RowsOutsideTheGridsDoNotBreakTheStartup) {
     EXPECT_TRUE(f.errors.isEmpty());
     EXPECT_EQ(w.selectedGame(), "");
     EXPECT_EQ(w.presetModel().rows(), 0);
-    for (QFrame* p : w.ui().gamePanels()) EXPECT_FALSE(p->isVisibleTo(&w));
+    for (QFrame* p : w.ui().gamePanels())
+        EXPECT_FALSE(p->isVisibleTo(&w));
     EXPECT_EQ(w.sys().Select_Voice, 0);
     const core::IniFile ini = f.closeAndReadSettings();
     EXPECT_EQ(ini.readString("System", "Select_Games"), "99") << "the saved choice is kept as it was";

@@ -59,7 +59,8 @@ TEST(GamesList, ClickingAGameSelectsItsPagePresetAndIsRemembered) {
     EXPECT_GT(w.presetModel().rows(), 0);
     EXPECT_TRUE(w.ui().Chromium1->url().toLocalFile().endsWith("RUS_Red Dead Redemption 2.htm"));
     GridPresentation* p = w.ui().GridGames->presentation();
-    for (int r = 0; r < w.gamesModel().rows(); ++r) EXPECT_EQ(p->rowBackground(r) == kLime, r == rdr) << r;
+    for (int r = 0; r < w.gamesModel().rows(); ++r)
+        EXPECT_EQ(p->rowBackground(r) == kLime, r == rdr) << r;
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(QApplication::focusWidget() == w.ui().GridGames, false);
 
@@ -122,7 +123,8 @@ TEST(MainWindowButtons, OpenTheirFoldersFilesAndAddresses) {
 
 TEST(DimOverlay, LightensByThirtyPercentWithTiesToEven) {
     const int cases[][2] = {{0, 76}, {1, 77}, {5, 80}, {100, 146}, {200, 216}, {255, 255}};
-    for (const auto& c : cases) EXPECT_EQ(lightenChannel(c[0]), c[1]) << c[0];
+    for (const auto& c : cases)
+        EXPECT_EQ(lightenChannel(c[0]), c[1]) << c[0];
 }
 
 TEST(DimOverlay, BlurReadsTheRowAboveAfterItWasBlurred) {
@@ -132,7 +134,8 @@ TEST(DimOverlay, BlurReadsTheRowAboveAfterItWasBlurred) {
     QImage img(2, 2, QImage::Format_RGB888);
     const int v[2][2] = {{0, 40}, {80, 120}};
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) img.setPixel(x, y, qRgb(v[y][x], v[y][x], v[y][x]));
+        for (int x = 0; x < 2; ++x)
+            img.setPixel(x, y, qRgb(v[y][x], v[y][x], v[y][x]));
     diagonalBlurPass(img);
     const int expected[2][2] = {{60, 75}, {83, 84}};
     for (int y = 0; y < 2; ++y)
@@ -176,11 +179,14 @@ TEST(Neverwinter, ToggleRewritesFullScreenAndReportsTheMode) {
         {"[Display]\nWidth=1920\n", "[Display]\nWidth=1920\n",
          "файл настроек игры Neverwinter НЕ изменён из-за отстутствия параметра FullScreen", nullptr},
         {"[Display]\nFullScreen=1\nX=1\n", "[Display]\nFullScreen=0\nX=1\n",
-         "Теперь игра Neverwinter запустится в оконном режиме", "Запускать Nevervinter в полноэкранном режиме"},
+         "Теперь игра Neverwinter запустится в оконном режиме",
+         "Запускать Nevervinter в полноэкранном режиме"},
         {"[Display]\nFullScreen=0\n", "[Display]\nFullScreen=1\n",
-         "Теперь игра Neverwinter запустится в полноэкранном режиме", "Запускать Nevervinter в оконном режиме"},
+         "Теперь игра Neverwinter запустится в полноэкранном режиме",
+         "Запускать Nevervinter в оконном режиме"},
         {"[Display]\nFullScreen=2\n", "[Display]\nFullScreen=2\n",
-         "Теперь игра Neverwinter запустится в полноэкранном режиме", "Запускать Nevervinter в оконном режиме"},
+         "Теперь игра Neverwinter запустится в полноэкранном режиме",
+         "Запускать Nevervinter в оконном режиме"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before ? c.before : "(no file)");
@@ -207,8 +213,10 @@ TEST(Neverwinter, ToggleRewritesFullScreenAndReportsTheMode) {
     }
     f.closeAndReadSettings();
     qputenv("HOME", oldHome);
-    if (oldConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST(ScreenScale, DpiChangeZoomsTheBrowserByTheBandTable) {
@@ -233,7 +241,8 @@ TEST(ScreenScale, DpiChangeZoomsTheBrowserByTheBandTable) {
     w.sys().DPI_old = 0;
     w.scaleTick();
     EXPECT_EQ(w.sys().DPI_old, w.sys().DPI);
-    for (QFrame* p : w.ui().gamePanels()) EXPECT_EQ(p->pos(), QPoint(376, 357)) << p->objectName().toStdString();
+    for (QFrame* p : w.ui().gamePanels())
+        EXPECT_EQ(p->pos(), QPoint(376, 357)) << p->objectName().toStdString();
 }
 
 // Keys pressed on the X server through XTest, as a keyboard does.
@@ -312,7 +321,8 @@ TEST(SpeechRequests, NameTheSelectedGameById) {
         });
     });
     MainWindowFixture f;
-    f.writeSettings(QStringLiteral("[System]\r\nSpeechServer=http://127.0.0.1:%1/server/\r\n").arg(server.serverPort()));
+    f.writeSettings(
+        QStringLiteral("[System]\r\nSpeechServer=http://127.0.0.1:%1/server/\r\n").arg(server.serverPort()));
     TForm2& w = f.open();
     ASSERT_TRUE(MainWindowFixture::waitUntil([&] { return w.workersRunning(); }));
     const int rdr = gameRow(w, "Red Dead Redemption 2");
@@ -347,14 +357,15 @@ TEST(ScanLoopLifetime, CloseInsideTheDictionaryPassWaitsForTheLoop) {
         voice::VoicePipeline* p = w.voicePipeline();
         ASSERT_NE(p, nullptr);
         QString line = QStringLiteral("Датч, до лагеря 5 км.");
-        const voice::AssignmentGrids grids{w.gamesModel(), w.presetModel(), w.voiceModel(), p->catalogue(),
-                                           w.sys().Select_Games, w.sys().Select_Voice};
-        const QVector<int> queued = p->assignVoice(QStringLiteral("датч"), line, grids, w.gameDictionary(), w.commonDictionary(), [&] {
-            if (++pumps == 2) w.close();
-            QCoreApplication::processEvents();
-        });
+        const voice::AssignmentGrids grids{w.gamesModel(), w.presetModel(),      w.voiceModel(),
+                                           p->catalogue(), w.sys().Select_Games, w.sys().Select_Voice};
+        const QVector<int> queued = p->assignVoice(QStringLiteral("датч"), line, grids, w.gameDictionary(),
+                                                   w.commonDictionary(), [&] {
+                                                       if (++pumps == 2) w.close();
+                                                       QCoreApplication::processEvents();
+                                                   });
         EXPECT_EQ(w.scanState(), QStringLiteral("off")); // closing told the loop to stop
-        EXPECT_FALSE(queued.isEmpty()); // the pipeline was still there to queue it
+        EXPECT_FALSE(queued.isEmpty());                  // the pipeline was still there to queue it
         EXPECT_EQ(w.gameDictionary().size(), 3);
         finished = true;
     });

@@ -39,8 +39,10 @@ TEST(BundledSpeechServer, StartsWhenNothingAnswersAndStopsAtExit) {
         EXPECT_TRUE(server.startedHere());
         EXPECT_TRUE(BundledSpeechServer::isAnswering(kBundledServerPort));
 
-        const SpeechRequest r{QStringLiteral("Проверка связи."), "ru-RU", "Yandex", "alena", "none", "t", "0"};
-        const QByteArray body = DownLoadVoice::fetch(buildSpeechUrl(bundledSpeechServerUrl(), r), std::chrono::seconds(30));
+        const SpeechRequest r{
+            QStringLiteral("Проверка связи."), "ru-RU", "Yandex", "alena", "none", "t", "0"};
+        const QByteArray body =
+            DownLoadVoice::fetch(buildSpeechUrl(bundledSpeechServerUrl(), r), std::chrono::seconds(30));
         EXPECT_GE(body.size(), kMinAudioBytes);
         EXPECT_TRUE(body.startsWith("RIFF"));
 

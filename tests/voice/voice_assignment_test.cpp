@@ -78,7 +78,8 @@ TEST(VoiceAssignment, SpeakerMatchesPresetRowOrDefaultRow) {
 TEST(VoiceAssignment, LastOfSeveralMatchingRowsWinsAndEachLogs) {
     AssignmentFixture f;
     f.addPresetRow(QStringLiteral("Стражник"), kErmil, QStringLiteral("капитан"), kGuardSettings);
-    f.addPresetRow(QStringLiteral("Офицер"), kAlena, QStringLiteral("солдат,капитан"), {"70", "1.20", "-1", "1", "1", "1"});
+    f.addPresetRow(QStringLiteral("Офицер"), kAlena, QStringLiteral("солдат,капитан"),
+                   {"70", "1.20", "-1", "1", "1", "1"});
     const VoiceChoice v = chooseVoice(QStringLiteral("капитан"), f.grids(), &f.log);
     EXPECT_EQ(v.voice, "alena");
     EXPECT_EQ(v.npcType, QStringLiteral("Офицер"));
@@ -119,10 +120,12 @@ TEST(SentenceSplit, CutsOnlyAtFullStopAndBlank) {
         QStringList sentences;
     };
     const Case cases[] = {
-        {QStringLiteral("Стой... Кто идёт?. Назад!"), QStringLiteral("Стой. Кто идёт? Назад!"),
+        {QStringLiteral("Стой... Кто идёт?. Назад!"),
+         QStringLiteral("Стой. Кто идёт? Назад!"),
          {QStringLiteral("Стой."), QStringLiteral("Кто идёт? Назад!")}},
         {"...", ".", {}},
-        {QStringLiteral("Да!. Нет… Может.."), QStringLiteral("Да! Нет. Может."),
+        {QStringLiteral("Да!. Нет… Может.."),
+         QStringLiteral("Да! Нет. Может."),
          {QStringLiteral("Да! Нет."), QStringLiteral("Может.")}},
         {QStringLiteral(" . , Ага. ; "), QStringLiteral(" . , Ага. ; "), {QStringLiteral(", Ага.")}},
         {QStringLiteral("a. .b. c"), QStringLiteral("a. .b. c"), {"a.", "b.", "c"}},
@@ -188,7 +191,8 @@ TEST(VoicePipeline, StopAndClearReleasesWaitingSlotsAndStopsTheSound) {
     const int played = s.queueSentence(QStringLiteral("Четыре."), "zahar", "Yandex", {});
     ASSERT_EQ(s.downloadList().snapshot(), QStringList({"0", "1", "2", "3"}));
     s.downloadList().takeAll();
-    for (int n : {0, 1, 2}) s.downloadList().append(n);
+    for (int n : {0, 1, 2})
+        s.downloadList().append(n);
     s.updateSlot(played, [](TPlayRecord& r) {
         r.Files = QByteArray(3000, 'x');
         r.Status = kStatusDownloaded;
@@ -199,7 +203,8 @@ TEST(VoicePipeline, StopAndClearReleasesWaitingSlotsAndStopsTheSound) {
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(s.downloadList().count(), 0);
     EXPECT_EQ(s.playList().count(), 0);
-    for (int n = 0; n < kPlaySlotCount; ++n) EXPECT_TRUE(s.slot(n).Text.isEmpty()) << n;
+    for (int n = 0; n < kPlaySlotCount; ++n)
+        EXPECT_TRUE(s.slot(n).Text.isEmpty()) << n;
     EXPECT_TRUE(s.slot(played).Files.isEmpty());
     EXPECT_EQ(s.freeCount(), kPlaySlotCount);
 }
@@ -235,7 +240,8 @@ TEST(VoicePipeline, TestPhraseClearsQueuesAndSetsGameNone) {
 
 TEST(VoicePipeline, FullSlotsDropTheSentenceWithOneLogLine) {
     AssignmentFixture f;
-    for (int i = 0; i < kPlaySlotCount; ++i) ASSERT_EQ(f.pipeline.queueSentence("x", "zahar", "Yandex", {}), i);
+    for (int i = 0; i < kPlaySlotCount; ++i)
+        ASSERT_EQ(f.pipeline.queueSentence("x", "zahar", "Yandex", {}), i);
     f.log.lines.clear();
     QString line = QStringLiteral("Лишняя фраза");
     EXPECT_TRUE(f.pipeline.assignVoice(QStringLiteral("кто"), line, f.grids(), {}, {}).isEmpty());

@@ -38,10 +38,13 @@ struct AssignmentFixture {
     void setPresetInUse(bool on) { gridGames.setCell(0, QStringLiteral("GG_Status"), on ? "1" : "0"); }
 
     // A preset row as the file holds it: type, voice caption, NPC list, six settings.
-    void addPresetRow(const QString& type, const QString& voice, const QString& npcs, const QStringList& settings) {
+    void addPresetRow(const QString& type, const QString& voice, const QString& npcs,
+                      const QStringList& settings) {
         const int r = gridSetVoice.addRow();
-        const QStringList cells = QStringList{QString::number(r + 1), type, "11", voice, "100", "0", "10", npcs} + settings;
-        for (int c = 0; c < cells.size(); ++c) gridSetVoice.setCell(r, c, cells[c]);
+        const QStringList cells =
+            QStringList{QString::number(r + 1), type, "11", voice, "100", "0", "10", npcs} + settings;
+        for (int c = 0; c < cells.size(); ++c)
+            gridSetVoice.setCell(r, c, cells[c]);
     }
 
     AssignmentGrids grids(int selectVoice = 0) const {

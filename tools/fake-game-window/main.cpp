@@ -122,18 +122,18 @@ public:
         attributes.background_pixel = BlackPixel(dpy, screen);
         attributes.event_mask = ExposureMask | StructureNotifyMask | PropertyChangeMask;
         m_window = XCreateWindow(dpy, RootWindow(dpy, screen), options.x, options.y,
-                                 static_cast<unsigned>(options.width), static_cast<unsigned>(options.height), 0,
-                                 m_depth, InputOutput, m_visual, CWBackPixel | CWEventMask, &attributes);
+                                 static_cast<unsigned>(options.width), static_cast<unsigned>(options.height),
+                                 0, m_depth, InputOutput, m_visual, CWBackPixel | CWEventMask, &attributes);
 
         const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
         const auto* title = reinterpret_cast<const unsigned char*>(options.title.c_str());
         const int titleBytes = static_cast<int>(options.title.size());
-        XChangeProperty(dpy, m_window, XInternAtom(dpy, "_NET_WM_NAME", False), utf8, 8, PropModeReplace, title,
-                        titleBytes);
+        XChangeProperty(dpy, m_window, XInternAtom(dpy, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                        title, titleBytes);
         XChangeProperty(dpy, m_window, XA_WM_NAME, utf8, 8, PropModeReplace, title, titleBytes);
         const long pid = static_cast<long>(getpid());
-        XChangeProperty(dpy, m_window, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&pid), 1);
+        XChangeProperty(dpy, m_window, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
 
         // Ask a window manager for exactly this place and size.
         XSizeHints* size = XAllocSizeHints();
@@ -159,9 +159,9 @@ public:
     }
 
     void show(std::vector<char>& frame) {
-        XImage* image = XCreateImage(m_dpy, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0, frame.data(),
-                                     static_cast<unsigned>(m_options.width), static_cast<unsigned>(m_options.height),
-                                     32, m_options.width * 4);
+        XImage* image = XCreateImage(m_dpy, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0,
+                                     frame.data(), static_cast<unsigned>(m_options.width),
+                                     static_cast<unsigned>(m_options.height), 32, m_options.width * 4);
         XPutImage(m_dpy, m_window, m_gc, image, 0, 0, 0, 0, static_cast<unsigned>(m_options.width),
                   static_cast<unsigned>(m_options.height));
         image->data = nullptr; // the pixels belong to the frame list
@@ -175,8 +175,8 @@ public:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         bool iconic = false;
-        if (XGetWindowProperty(m_dpy, m_window, m_wmState, 0, 2, False, m_wmState, &type, &format, &count, &after,
-                               &data) == Success &&
+        if (XGetWindowProperty(m_dpy, m_window, m_wmState, 0, 2, False, m_wmState, &type, &format, &count,
+                               &after, &data) == Success &&
             data && format == 32 && count > 0)
             iconic = reinterpret_cast<long*>(data)[0] == IconicState;
         if (data) XFree(data);

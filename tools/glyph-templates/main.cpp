@@ -49,10 +49,10 @@ char cellFor(const QString& rule, QRgb pixel) {
         return (grey && r > 100 && g > 100 && b > 100 && r < 255 && g < 255 && b < 255) ? '1' : '0';
     }
     // rdr2: light grey or mid grey text is 0.
-    const bool light = r >= 136 && g >= 136 && b >= 136 && r < 255 && g < 255 && b < 255 && r - g >= -9
-                       && r - g <= 12 && g - b >= -9 && g - b <= 20;
-    const bool mid = r > 70 && g > 70 && b > 70 && r < 110 && g < 110 && b < 110 && std::abs(r - g) <= 10
-                     && std::abs(g - b) <= 10;
+    const bool light = r >= 136 && g >= 136 && b >= 136 && r < 255 && g < 255 && b < 255 && r - g >= -9 &&
+                       r - g <= 12 && g - b >= -9 && g - b <= 20;
+    const bool mid = r > 70 && g > 70 && b > 70 && r < 110 && g < 110 && b < 110 && std::abs(r - g) <= 10 &&
+                     std::abs(g - b) <= 10;
     const bool bright = r > 250 && g > 250 && b > 250;
     return (light || mid || bright) ? '0' : '1';
 }
@@ -69,7 +69,8 @@ QImage render(const QCommandLineParser& args, double dx, double dy) {
     painter.setFont(font);
     painter.setPen(parseColour(args.value("fg")));
     const QStringList base = args.value("baseline").split(',');
-    painter.drawText(QPointF(base.value(0).toDouble() + dx, base.value(1).toDouble() + dy), args.value("text"));
+    painter.drawText(QPointF(base.value(0).toDouble() + dx, base.value(1).toDouble() + dy),
+                     args.value("text"));
     return image;
 }
 
@@ -80,19 +81,20 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
     args.addPositionalArgument("mode", "render or extract");
-    args.addOptions({{"text", "glyphs to render", "text"},
-                     {"font", "font family", "family", "DejaVu Sans"},
-                     {"pixel-size", "font size in pixels", "px", "26"},
-                     {"canvas", "canvas WxH", "size", "64x64"},
-                     {"baseline", "text origin x,y", "point", "4,40"},
-                     {"fg", "text colour r,g,b", "rgb", "200,200,200"},
-                     {"bg", "ground colour r,g,b", "rgb", "0,0,0"},
-                     {"rule", "mask rule: hogwarts, rdr2, code", "rule", "rdr2"},
-                     {"rect", "template rectangle x,y,w,h", "rect"},
-                     {"png", "screenshot region to extract from", "file"},
-                     {"jitter", "mark cells that change with sub-pixel position as -"},
-                     {"top", "shift the glyph so that its first text row is this row", "row"},
-                     {"column", "template of this width and height starting one column left of the first stem", "wxh"}});
+    args.addOptions(
+        {{"text", "glyphs to render", "text"},
+         {"font", "font family", "family", "DejaVu Sans"},
+         {"pixel-size", "font size in pixels", "px", "26"},
+         {"canvas", "canvas WxH", "size", "64x64"},
+         {"baseline", "text origin x,y", "point", "4,40"},
+         {"fg", "text colour r,g,b", "rgb", "200,200,200"},
+         {"bg", "ground colour r,g,b", "rgb", "0,0,0"},
+         {"rule", "mask rule: hogwarts, rdr2, code", "rule", "rdr2"},
+         {"rect", "template rectangle x,y,w,h", "rect"},
+         {"png", "screenshot region to extract from", "file"},
+         {"jitter", "mark cells that change with sub-pixel position as -"},
+         {"top", "shift the glyph so that its first text row is this row", "row"},
+         {"column", "template of this width and height starting one column left of the first stem", "wxh"}});
     args.process(app);
     QTextStream out(stdout);
     const QString mode = args.positionalArguments().value(0);

@@ -88,7 +88,8 @@ public:
         cv::Mat out(height, width, CV_8UC3, cv::Scalar(0, 0, 0));
         const cv::Rect want(x, y, width, height);
         const cv::Rect have = want & cv::Rect(0, 0, m_frame.cols, m_frame.rows);
-        if (have.area() > 0) m_frame(have).copyTo(out(cv::Rect(have.x - x, have.y - y, have.width, have.height)));
+        if (have.area() > 0)
+            m_frame(have).copyTo(out(cv::Rect(have.x - x, have.y - y, have.width, have.height)));
         return out;
     }
     glx::capture::Rgb pixel(int x, int y) override {
@@ -141,7 +142,8 @@ struct RowResult {
     QStringList misses;
 };
 
-RowResult measure(const QString& game, QSize size, const QString& mode, int count, unsigned seedBase, bool plain) {
+RowResult measure(const QString& game, QSize size, const QString& mode, int count, unsigned seedBase,
+                  bool plain) {
     RowResult result;
     const glx::scan::Profile* profile = glx::scan::findProfile(game);
     GeneratedScreen screen(game, size);
@@ -150,7 +152,9 @@ RowResult measure(const QString& game, QSize size, const QString& mode, int coun
     glx::cli::HostOptions options;
     options.game = game;
     options.gamepad = mode.startsWith(QStringLiteral("gamepad"));
-    options.errorLine = [](const QString& text) { std::fprintf(stderr, "subtitle-fidelity: %s\n", qPrintable(text)); };
+    options.errorLine = [](const QString& text) {
+        std::fprintf(stderr, "subtitle-fidelity: %s\n", qPrintable(text));
+    };
     FidelityHost host(screen, windows, options);
     QString error;
     if (!host.open(&error)) {
@@ -194,13 +198,15 @@ RowResult measure(const QString& game, QSize size, const QString& mode, int coun
         const size_t from = shown[i].second;
         const size_t to = i + 1 < shown.size() ? shown[i + 1].second : voiced.size();
         const Dialogue& d = shown[i].first;
-        const QString wantSpeaker =
-            profile->speaker == glx::scan::SpeakerRule::Nobody ? glx::scan::kNoSpeaker : speakerKey(d.speaker);
+        const QString wantSpeaker = profile->speaker == glx::scan::SpeakerRule::Nobody
+                                        ? glx::scan::kNoSpeaker
+                                        : speakerKey(d.speaker);
         bool right = false;
         QString got;
         if (to - from == 1) {
             const glx::cli::VoicedLine& v = voiced[from];
-            const QString gotSpeaker = profile->speaker == glx::scan::SpeakerRule::Nobody ? v.speaker : speakerKey(v.speaker);
+            const QString gotSpeaker =
+                profile->speaker == glx::scan::SpeakerRule::Nobody ? v.speaker : speakerKey(v.speaker);
             right = gotSpeaker == wantSpeaker && normalised(v.text) == normalised(d.line);
             got = v.speaker + u'^' + v.text;
         } else {
@@ -222,7 +228,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription("Share of generated subtitles each game profile voices exactly once, right.");
+    parser.setApplicationDescription(
+        "Share of generated subtitles each game profile voices exactly once, right.");
     parser.addHelpOption();
     parser.addOptions({
         {"per-row", "Subtitles per profile and window size.", "n", "12"},
@@ -247,8 +254,8 @@ int main(int argc, char** argv) {
             // The Divinity input layouts and the Neverwinter scales are rows of their own.
             const QStringList modes = glx::framegen::probeGameModes(game);
             for (const QString& mode : modes) {
-                const RowResult r = measure(game, size, mode, perRow, static_cast<unsigned>(qHash(game) % 97u),
-                                            parser.isSet("plain"));
+                const RowResult r = measure(game, size, mode, perRow,
+                                            static_cast<unsigned>(qHash(game) % 97u), parser.isSet("plain"));
                 if (r.shown == 0 && modes.size() > 1) continue; // this mode does not fit the size
                 const double share = r.shown ? 100.0 * r.right / r.shown : 0.0;
                 const double goal = sizeText == QLatin1String("1920x1080") ? 95.0 : 85.0;
@@ -256,7 +263,8 @@ int main(int argc, char** argv) {
                 std::printf("%-26s %-10s %-9s %4d/%-3d %6.1f%%%s\n", qPrintable(game), qPrintable(sizeText),
                             qPrintable(mode), r.right, r.shown, share, share >= goal ? "" : "  below goal");
                 if (parser.isSet("verbose"))
-                    for (const QString& miss : r.misses) std::printf("    miss: %s\n", qPrintable(miss));
+                    for (const QString& miss : r.misses)
+                        std::printf("    miss: %s\n", qPrintable(miss));
                 std::fflush(stdout);
             }
         }

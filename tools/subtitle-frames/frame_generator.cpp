@@ -141,7 +141,8 @@ QImage paintScene(QSize size, int frameIndex, unsigned seed, const ScenePolicy& 
         const int y0 = shapes.bounded(size.height());
         const int x = ((x0 + speedX * frameIndex) % size.width() + size.width()) % size.width() - w / 2;
         const int y = ((y0 + speedY * frameIndex) % size.height() + size.height()) % size.height() - h / 2;
-        painter.setBrush(QColor::fromHsv(shapes.bounded(360), 200 + shapes.bounded(56), 90 + shapes.bounded(166)));
+        painter.setBrush(
+            QColor::fromHsv(shapes.bounded(360), 200 + shapes.bounded(56), 90 + shapes.bounded(166)));
         if (i % 3 == 0) {
             painter.drawEllipse(x, y, w, h);
         } else if (i % 3 == 1) {
@@ -191,7 +192,8 @@ void drawStyledText(QPainter& painter, int x, int y, const QString& text, const 
         painter.setPen(dark);
         if (v->shadowPx > 0) painter.drawText(x + v->shadowPx, y + v->shadowPx, text);
         for (int d = 1; d <= v->outlinePx; ++d) {
-            for (const auto& [dx, dy] : {std::pair{-d, 0}, std::pair{d, 0}, std::pair{0, -d}, std::pair{0, d}})
+            for (const auto& [dx, dy] :
+                 {std::pair{-d, 0}, std::pair{d, 0}, std::pair{0, -d}, std::pair{0, d}})
                 painter.drawText(x + dx, y + dy, text);
         }
     }
@@ -240,8 +242,8 @@ QString nameHead(const QString& speaker) {
 // light grey. One speaker's line wraps into at most two rows; two speakers at
 // once get a row each, the first speaker above. A single row sits where the
 // lower of two would.
-bool drawGreyCentred(QPainter& painter, const GameStyle& style, const SizeStyle& size, const Dialogue& dialogue,
-                     const std::optional<Dialogue>& second, QString* error) {
+bool drawGreyCentred(QPainter& painter, const GameStyle& style, const SizeStyle& size,
+                     const Dialogue& dialogue, const std::optional<Dialogue>& second, QString* error) {
     const QFont font = dialogueFont(size.fontPx);
     const QFontMetrics metrics(font);
     const int maxWidth = size.capture.width() - 2 * size.fontPx;
@@ -250,7 +252,8 @@ bool drawGreyCentred(QPainter& painter, const GameStyle& style, const SizeStyle&
         for (const Dialogue* d : {&dialogue, &*second}) {
             const CentredRow row{nameHead(d->speaker), d->line};
             if (metrics.horizontalAdvance(row.head + row.text) > maxWidth) {
-                if (error) *error = QStringLiteral("a two-speaker line does not fit in one row: %1").arg(d->line);
+                if (error)
+                    *error = QStringLiteral("a two-speaker line does not fit in one row: %1").arg(d->line);
                 return false;
             }
             rows.push_back(row);
@@ -262,7 +265,8 @@ bool drawGreyCentred(QPainter& painter, const GameStyle& style, const SizeStyle&
             if (error) *error = QStringLiteral("the line does not fit in two lines: %1").arg(dialogue.line);
             return false;
         }
-        for (qsizetype i = 0; i < lines->size(); ++i) rows.push_back({i == 0 ? name : QString(), lines->at(i)});
+        for (qsizetype i = 0; i < lines->size(); ++i)
+            rows.push_back({i == 0 ? name : QString(), lines->at(i)});
     }
     painter.setFont(font);
     const int centre = size.capture.x() + size.capture.width() / 2;
@@ -271,7 +275,8 @@ bool drawGreyCentred(QPainter& painter, const GameStyle& style, const SizeStyle&
         const QRect ink = metrics.tightBoundingRect(row.head + row.text);
         // Centre the ink, not the advance, so both ends sit equally far from the middle.
         const int left = centre - (ink.width() + 1) / 2 - ink.left();
-        if (!row.head.isEmpty()) drawStyledText(painter, left, baseline, row.head, toColour(style.nameColour));
+        if (!row.head.isEmpty())
+            drawStyledText(painter, left, baseline, row.head, toColour(style.nameColour));
         drawStyledText(painter, left + metrics.horizontalAdvance(row.head), baseline, row.text,
                        toColour(style.textColour));
         baseline += size.linePitch;
@@ -326,14 +331,17 @@ bool drawProfiled(QPainter& painter, const GameStyle& style, const QRect& area, 
     const auto rows = wrap(dialogue.line, metrics, area.width() - 2 * margin, metrics.horizontalAdvance(head),
                            style.maxRows);
     if (!rows) {
-        if (error) *error = QStringLiteral("the line does not fit in %1 rows: %2").arg(style.maxRows).arg(dialogue.line);
+        if (error)
+            *error =
+                QStringLiteral("the line does not fit in %1 rows: %2").arg(style.maxRows).arg(dialogue.line);
         return false;
     }
     painter.setFont(font);
     const int count = static_cast<int>(rows->size());
     // Rows sit in the middle of the area (the chat: from its top).
     const int block = (count - 1) * pitch + metrics.ascent() + metrics.descent();
-    int baseline = chat ? area.y() + px + metrics.ascent() : area.y() + (area.height() - block) / 2 + metrics.ascent();
+    int baseline =
+        chat ? area.y() + px + metrics.ascent() : area.y() + (area.height() - block) / 2 + metrics.ascent();
     for (int i = 0; i < count; ++i) {
         const QString rowHead = i == 0 ? head : QString();
         const QString& text = rows->at(i);
@@ -343,7 +351,8 @@ bool drawProfiled(QPainter& painter, const GameStyle& style, const QRect& area, 
             left = area.x() + area.width() / 2 - (ink.width() + 1) / 2 - ink.left();
         }
         if (!rowHead.isEmpty()) drawStyledText(painter, left, baseline, rowHead, toColour(style.nameColour));
-        drawStyledText(painter, left + metrics.horizontalAdvance(rowHead), baseline, text, toColour(style.textColour));
+        drawStyledText(painter, left + metrics.horizontalAdvance(rowHead), baseline, text,
+                       toColour(style.textColour));
         baseline += pitch;
     }
     return true;
@@ -380,15 +389,19 @@ bool drawDarkBoxes(QPainter& painter, const GameStyle& style, const QRect& area,
     const int boxHeight = std::max(boxes->step + 6, boxes->kindB + 2);
     // The game's subtitle font is a regular weight, drawn without hinting.
     QFont font = dialogueFont((textBox * 68 + 50) / 100);
-    font.setBold(t_variation ? t_variation->bold && !fontKnownGame(QStringLiteral("Hogwarts Legacy")) : false);
+    font.setBold(t_variation ? t_variation->bold && !fontKnownGame(QStringLiteral("Hogwarts Legacy"))
+                             : false);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferAntialias);
     const QFontMetrics metrics(font);
     const int xTop = (textBox * 28 + 50) / 100;
     const QString head = dialogue.speaker.isEmpty() ? QString() : dialogue.speaker + QStringLiteral(": ");
-    const auto rows = wrap(dialogue.line, metrics, area.width() - 40, metrics.horizontalAdvance(head), style.maxRows);
+    const auto rows =
+        wrap(dialogue.line, metrics, area.width() - 40, metrics.horizontalAdvance(head), style.maxRows);
     if (!rows) {
-        if (error) *error = QStringLiteral("the line does not fit in %1 rows: %2").arg(style.maxRows).arg(dialogue.line);
+        if (error)
+            *error =
+                QStringLiteral("the line does not fit in %1 rows: %2").arg(style.maxRows).arg(dialogue.line);
         return false;
     }
     painter.setFont(font);
@@ -400,8 +413,8 @@ bool drawDarkBoxes(QPainter& painter, const GameStyle& style, const QRect& area,
         const QString text = (i == 0 ? head : QString()) + rows->at(i);
         const int half = metrics.horizontalAdvance(text) / 2 + 12;
         painter.fillRect(QRect(centre - half, top, 2 * half + 1, boxHeight), QColor(10, 2, 2));
-        drawStyledText(painter, centre - metrics.horizontalAdvance(text) / 2, top + xTop + metrics.xHeight(), text,
-                       toColour(style.textColour));
+        drawStyledText(painter, centre - metrics.horizontalAdvance(text) / 2, top + xTop + metrics.xHeight(),
+                       text, toColour(style.textColour));
     }
     return true;
 }
@@ -410,7 +423,8 @@ bool drawDarkBoxes(QPainter& painter, const GameStyle& style, const QRect& area,
 
 QStringList supportedGames() {
     QStringList games;
-    for (const GameStyle& style : gameStyles()) games.append(QString::fromLatin1(style.game));
+    for (const GameStyle& style : gameStyles())
+        games.append(QString::fromLatin1(style.game));
     games.append(probeGames());
     return games;
 }
@@ -425,7 +439,8 @@ std::vector<QSize> supportedSizes(const QString& game) {
     std::vector<QSize> sizes;
     if (const GameStyle* style = findStyle(game)) {
         if (style->sizes.empty()) return profileSizes(game);
-        for (const SizeStyle& size : style->sizes) sizes.emplace_back(size.width, size.height);
+        for (const SizeStyle& size : style->sizes)
+            sizes.emplace_back(size.width, size.height);
     }
     return sizes;
 }
@@ -439,8 +454,8 @@ std::optional<QRect> subtitleRect(const QString& game, QSize windowSize) {
         if (std::find(sizes.begin(), sizes.end(), windowSize) == sizes.end()) return std::nullopt;
         const scan::Profile* profile = scan::findProfile(game);
         // The screen is the window: the Gears 5 area scales with the screen.
-        const auto layout = scan::chooseLayout(*profile, windowSize.width(), windowSize.height(), windowSize.width(),
-                                               windowSize.height());
+        const auto layout = scan::chooseLayout(*profile, windowSize.width(), windowSize.height(),
+                                               windowSize.width(), windowSize.height());
         if (!layout) return std::nullopt;
         return QRect(layout->rect.x, layout->rect.y, layout->rect.w, layout->rect.h);
     }
@@ -455,8 +470,8 @@ bool fontKnownGame(const QString& game) {
 }
 
 StyleVariation randomVariation(unsigned seed, bool fontKnown) {
-    static const char* const kFamilies[] = {"DejaVu Sans", "Liberation Sans", "Nimbus Sans", "DejaVu Serif",
-                                            "Liberation Serif", "DejaVu Sans Condensed"};
+    static const char* const kFamilies[] = {"DejaVu Sans",  "Liberation Sans",  "Nimbus Sans",
+                                            "DejaVu Serif", "Liberation Serif", "DejaVu Sans Condensed"};
     QRandomGenerator random(seed * 2654435761u + 17u);
     StyleVariation v;
     v.fontFamily = QString::fromLatin1(kFamilies[random.bounded(static_cast<int>(std::size(kFamilies)))]);
@@ -509,7 +524,8 @@ QImage renderFrame(const FrameRequest& request, QString* error) {
         return {};
     }
     const int shapes = request.variation ? request.variation->sceneShapes : 40;
-    QImage frame = paintScene(request.windowSize, request.frameIndex, request.seed, policyFor(style->scene), shapes);
+    QImage frame =
+        paintScene(request.windowSize, request.frameIndex, request.seed, policyFor(style->scene), shapes);
     if (!request.dialogue) return frame;
 
     if (request.second && style->kind != StyleKind::GreyCentredLines) {
@@ -541,7 +557,8 @@ QImage renderFrame(const FrameRequest& request, QString* error) {
         break;
     case StyleKind::DarkBoxes:
         // Most lines are of kind A; one seed in three draws the larger kind B.
-        drawn = drawDarkBoxes(painter, *style, *area, request.windowSize, first, request.seed % 3 == 0, error);
+        drawn =
+            drawDarkBoxes(painter, *style, *area, request.windowSize, first, request.seed % 3 == 0, error);
         break;
     }
     painter.end();

@@ -23,13 +23,13 @@ struct Dialogue {
 // differ from any one rendering: the font, its weight and size, letter case,
 // a dark outline or drop shadow, and how busy the scene is.
 struct StyleVariation {
-    QString fontFamily;      // empty: the style's font (DejaVu Sans)
+    QString fontFamily; // empty: the style's font (DejaVu Sans)
     bool bold = true;
-    double sizeScale = 1.0;  // 0.85 .. 1.15
+    double sizeScale = 1.0; // 0.85 .. 1.15
     bool upperCase = false;
-    int outlinePx = 0;       // dark outline around the glyphs
-    int shadowPx = 0;        // dark drop shadow offset
-    int sceneShapes = 40;    // moving shapes in the scene
+    int outlinePx = 0;    // dark outline around the glyphs
+    int shadowPx = 0;     // dark drop shadow offset
+    int sceneShapes = 40; // moving shapes in the scene
 };
 
 // A variation drawn from `seed`: fonts of the system's sans and serif
@@ -44,9 +44,9 @@ bool fontKnownGame(const QString& game);
 QString describe(const StyleVariation& variation);
 
 struct FrameRequest {
-    QString game;          // "Red Dead Redemption 2", "Fallout 4"
-    QSize windowSize;      // client size of the game window
-    int frameIndex = 0;    // moves the background
+    QString game;                     // "Red Dead Redemption 2", "Fallout 4"
+    QSize windowSize;                 // client size of the game window
+    int frameIndex = 0;               // moves the background
     std::optional<Dialogue> dialogue; // nothing: a frame without subtitles
     unsigned seed = 1;
     // A second speaker shown at the same time (Red Dead Redemption 2 only):

@@ -33,12 +33,12 @@ enum class ScenePolicyKind { Grey, CyanGreen, Cyan, Bright, Orange, NotBoxDark }
 struct SizeStyle {
     int width;
     int height;
-    QRect capture;        // the profile's subtitle rectangle in client coordinates
-    int fontPx;           // text pixel size
-    int nameFontPx;       // speaker name pixel size (NameStripAbove)
-    int firstBaseline;    // baseline row of the upper of two lines
-    int linePitch;        // rows between baselines
-    int nameRows;         // NameStripAbove: height of the name part at the strip's top
+    QRect capture;     // the profile's subtitle rectangle in client coordinates
+    int fontPx;        // text pixel size
+    int nameFontPx;    // speaker name pixel size (NameStripAbove)
+    int firstBaseline; // baseline row of the upper of two lines
+    int linePitch;     // rows between baselines
+    int nameRows;      // NameStripAbove: height of the name part at the strip's top
 };
 
 struct Rgb8 {

@@ -46,8 +46,10 @@ int main(int argc, char** argv) {
         {"frames-per-line", "Frames showing each dialogue.", "n", "2"},
         {"blank", "Frames without subtitles before each dialogue.", "n", "1"},
         {"seed", "Scene seed.", "n", "1"},
-        {"mode", "Divinity input layout (keyboard, gamepad, gamepad-left, gamepad-right) or Neverwinter "
-                 "interface scale (x1 .. x4).", "mode"},
+        {"mode",
+         "Divinity input layout (keyboard, gamepad, gamepad-left, gamepad-right) or Neverwinter "
+         "interface scale (x1 .. x4).",
+         "mode"},
     });
     parser.process(app);
 
@@ -63,11 +65,13 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("no layout for game '%1' at %2").arg(game, parser.value("size")));
     }
     QFile textFile(parser.value("text"));
-    if (!textFile.open(QIODevice::ReadOnly)) return fail("cannot read the dialogue file " + textFile.fileName());
+    if (!textFile.open(QIODevice::ReadOnly))
+        return fail("cannot read the dialogue file " + textFile.fileName());
     const auto subtitles = glx::framegen::parseSubtitles(QString::fromUtf8(textFile.readAll()));
     if (subtitles.empty()) return fail("the dialogue file holds no dialogue");
     const QDir out(parser.value("out"));
-    if (parser.value("out").isEmpty() || !QDir().mkpath(out.path())) return fail("cannot create the output folder");
+    if (parser.value("out").isEmpty() || !QDir().mkpath(out.path()))
+        return fail("cannot create the output folder");
     const int perLine = std::max(1, parser.value("frames-per-line").toInt());
     const int blank = std::max(0, parser.value("blank").toInt());
     const unsigned seed = parser.value("seed").toUInt();
@@ -94,7 +98,8 @@ int main(int argc, char** argv) {
             fail("cannot write " + name);
             return false;
         }
-        truth << name << '^' << (subtitle ? glx::framegen::formatSubtitle(*subtitle) : QStringLiteral("^")) << '\n';
+        truth << name << '^' << (subtitle ? glx::framegen::formatSubtitle(*subtitle) : QStringLiteral("^"))
+              << '\n';
         ++index;
         return true;
     };

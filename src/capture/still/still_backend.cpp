@@ -33,7 +33,8 @@ std::unique_ptr<StillScreen> StillScreen::loadFolder(const QString& folder, QStr
     }
     const QStringList names = dir.entryList({"*.png", "*.bmp", "*.jpg", "*.jpeg"}, QDir::Files, QDir::Name);
     QStringList files;
-    for (const QString& name : names) files.append(dir.filePath(name));
+    for (const QString& name : names)
+        files.append(dir.filePath(name));
     return load(files, error);
 }
 
@@ -104,7 +105,8 @@ WindowInfo describe(const StillWindow& window, size_t index) {
 std::vector<WindowInfo> StillWindowLister::topLevelWindows() {
     std::vector<WindowInfo> result;
     result.reserve(m_windows.size());
-    for (size_t i = 0; i < m_windows.size(); ++i) result.push_back(describe(m_windows[i], i));
+    for (size_t i = 0; i < m_windows.size(); ++i)
+        result.push_back(describe(m_windows[i], i));
     return result;
 }
 

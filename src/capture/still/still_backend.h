@@ -43,10 +43,10 @@ private:
 // A declared window of the still desktop.
 struct StillWindow {
     QString caption;
-    QString fileName;   // executable file name, "RDR2.exe"
-    int x = 0;          // client origin on the screen
+    QString fileName; // executable file name, "RDR2.exe"
+    int x = 0;        // client origin on the screen
     int y = 0;
-    int width = 0;      // client size
+    int width = 0; // client size
     int height = 0;
     bool visible = true;
     bool minimised = false; // reported with an empty client area

@@ -24,7 +24,8 @@ AudioEngine::~AudioEngine() {
 
 QStringList AudioEngine::outputDevices() {
     QStringList list{kDefaultDeviceName};
-    for (const QAudioDevice& d : QMediaDevices::audioOutputs()) list << d.description();
+    for (const QAudioDevice& d : QMediaDevices::audioOutputs())
+        list << d.description();
     return list;
 }
 
@@ -57,7 +58,8 @@ void AudioEngine::initialiseDevice(int listIndex) {
     }
     m_rec.resetSettings();
     const TBassRecord neutral;
-    for (FxSlider s : kFxSliderOrder) m_sliders[static_cast<std::size_t>(s)] = neutral.position(s);
+    for (FxSlider s : kFxSliderOrder)
+        m_sliders[static_cast<std::size_t>(s)] = neutral.position(s);
 }
 
 void AudioEngine::freeDevice() {
@@ -78,7 +80,8 @@ void AudioEngine::applySoundSettings(const QString& volume, const QString& tempo
         }
     }
     if (m_view)
-        for (FxSlider s : kFxSliderOrder) m_view->showCaption(s, m_rec.label(s));
+        for (FxSlider s : kFxSliderOrder)
+            m_view->showCaption(s, m_rec.label(s));
 }
 
 void AudioEngine::applySoundSettings(const SoundSettings& s) {
@@ -101,12 +104,24 @@ void AudioEngine::applySliderChange(const QString& name, int position) {
 
 void AudioEngine::applyToChannel(FxSlider slider) {
     switch (slider) {
-    case FxSlider::Volum: m_controls.volume.store(static_cast<float>(m_rec.sysVolum)); break;
-    case FxSlider::Temp: m_controls.tempoPercent.store(m_rec.sysTemp); break;
-    case FxSlider::Pitch: m_controls.pitchSemitones.store(m_rec.sysPitch); break;
-    case FxSlider::FX125Hz: m_controls.gainDb[0].store(m_rec.sysFX125Hz); break;
-    case FxSlider::FX1kHz: m_controls.gainDb[1].store(m_rec.sysFX1kHz); break;
-    case FxSlider::FX8kHz: m_controls.gainDb[2].store(m_rec.sysFX8kHz); break;
+    case FxSlider::Volum:
+        m_controls.volume.store(static_cast<float>(m_rec.sysVolum));
+        break;
+    case FxSlider::Temp:
+        m_controls.tempoPercent.store(m_rec.sysTemp);
+        break;
+    case FxSlider::Pitch:
+        m_controls.pitchSemitones.store(m_rec.sysPitch);
+        break;
+    case FxSlider::FX125Hz:
+        m_controls.gainDb[0].store(m_rec.sysFX125Hz);
+        break;
+    case FxSlider::FX1kHz:
+        m_controls.gainDb[1].store(m_rec.sysFX1kHz);
+        break;
+    case FxSlider::FX8kHz:
+        m_controls.gainDb[2].store(m_rec.sysFX8kHz);
+        break;
     }
 }
 
@@ -115,7 +130,8 @@ bool AudioEngine::playMemory(const QByteArray& audio) {
     if (!m_sink) return false;
     DecodedAudio decoded = decodeAudio(audio);
     if (decoded.empty()) return false;
-    for (FxSlider s : kFxSliderOrder) applyToChannel(s);
+    for (FxSlider s : kFxSliderOrder)
+        applyToChannel(s);
     m_chain.load(std::move(decoded));
     m_done.store(false);
     if (!m_sink->start(m_chain, m_controls, m_done)) {

@@ -65,8 +65,8 @@ public:
     // shows them in the editor; a slider whose position changes reports it
     // like a moved one (apply slider change). Throws ConversionError when
     // pitch or a gain is not an integer.
-    void applySoundSettings(const QString& volume, const QString& tempo, const QString& pitch, const QString& fx8kHz,
-                            const QString& fx1kHz, const QString& fx125Hz);
+    void applySoundSettings(const QString& volume, const QString& tempo, const QString& pitch,
+                            const QString& fx8kHz, const QString& fx1kHz, const QString& fx125Hz);
     void applySoundSettings(const SoundSettings& s);
     // A slider of the editor moved to `position` (clamped to its range); acts
     // at once on the sound that plays.

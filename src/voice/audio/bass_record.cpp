@@ -16,12 +16,18 @@ SliderRange sliderRange(FxSlider slider) {
 
 QString sliderName(FxSlider slider) {
     switch (slider) {
-    case FxSlider::Volum: return QStringLiteral("Volum");
-    case FxSlider::Temp: return QStringLiteral("Temp");
-    case FxSlider::Pitch: return QStringLiteral("Pitch");
-    case FxSlider::FX125Hz: return QStringLiteral("FX125Hz");
-    case FxSlider::FX1kHz: return QStringLiteral("FX1khz");
-    case FxSlider::FX8kHz: return QStringLiteral("FX8khz");
+    case FxSlider::Volum:
+        return QStringLiteral("Volum");
+    case FxSlider::Temp:
+        return QStringLiteral("Temp");
+    case FxSlider::Pitch:
+        return QStringLiteral("Pitch");
+    case FxSlider::FX125Hz:
+        return QStringLiteral("FX125Hz");
+    case FxSlider::FX1kHz:
+        return QStringLiteral("FX1khz");
+    case FxSlider::FX8kHz:
+        return QStringLiteral("FX8khz");
     }
     return {};
 }
@@ -44,24 +50,36 @@ void TBassRecord::resetSettings() {
 
 int TBassRecord::position(FxSlider slider) const {
     switch (slider) {
-    case FxSlider::Volum: return polVolum;
-    case FxSlider::Temp: return polTemp;
-    case FxSlider::Pitch: return polPitch;
-    case FxSlider::FX125Hz: return polFX125Hz;
-    case FxSlider::FX1kHz: return polFX1kHz;
-    case FxSlider::FX8kHz: return polFX8kHz;
+    case FxSlider::Volum:
+        return polVolum;
+    case FxSlider::Temp:
+        return polTemp;
+    case FxSlider::Pitch:
+        return polPitch;
+    case FxSlider::FX125Hz:
+        return polFX125Hz;
+    case FxSlider::FX1kHz:
+        return polFX1kHz;
+    case FxSlider::FX8kHz:
+        return polFX8kHz;
     }
     return 0;
 }
 
 QString TBassRecord::label(FxSlider slider) const {
     switch (slider) {
-    case FxSlider::Volum: return lblVolum;
-    case FxSlider::Temp: return lblTemp;
-    case FxSlider::Pitch: return lblPitch;
-    case FxSlider::FX125Hz: return lblFX125Hz;
-    case FxSlider::FX1kHz: return lblFX1kHz;
-    case FxSlider::FX8kHz: return lblFX8kHz;
+    case FxSlider::Volum:
+        return lblVolum;
+    case FxSlider::Temp:
+        return lblTemp;
+    case FxSlider::Pitch:
+        return lblPitch;
+    case FxSlider::FX125Hz:
+        return lblFX125Hz;
+    case FxSlider::FX1kHz:
+        return lblFX1kHz;
+    case FxSlider::FX8kHz:
+        return lblFX8kHz;
     }
     return {};
 }

@@ -51,7 +51,7 @@ struct TBassRecord {
     QString lblFX125Hz = QStringLiteral("0");
     QString lblFX1kHz = QStringLiteral("0");
     QString lblFX8kHz = QStringLiteral("0");
-    double sysVolum = 1.0;  // linear gain 0.1 .. 1.0
+    double sysVolum = 1.0;       // linear gain 0.1 .. 1.0
     std::int32_t sysTemp = 0;    // tempo change, percent, -50 .. 50
     std::int32_t sysPitch = 0;   // semitones, -10 .. 10
     std::int32_t sysFX125Hz = 0; // gains in dB, -10 .. 10

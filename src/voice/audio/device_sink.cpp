@@ -31,7 +31,8 @@ public:
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override {
-        return m_finished ? 0 : qint64{DspChain::kMaxBlockFrames} * kBytesPerFrame + QIODevice::bytesAvailable();
+        return m_finished ? 0
+                          : qint64{DspChain::kMaxBlockFrames} * kBytesPerFrame + QIODevice::bytesAvailable();
     }
     void setTailFrames(int frames) { m_tailFrames = frames; }
     bool finished() const { return m_finished; }
@@ -58,7 +59,8 @@ protected:
             }
             for (int i = 0; i < got * kOutputChannels; ++i) {
                 const float v = std::clamp(m_block[static_cast<std::size_t>(i)], -1.0f, 1.0f);
-                out[static_cast<std::ptrdiff_t>(done) * kOutputChannels + i] = static_cast<qint16>(v * 32767.0f);
+                out[static_cast<std::ptrdiff_t>(done) * kOutputChannels + i] =
+                    static_cast<qint16>(v * 32767.0f);
             }
             done += got;
         }
@@ -102,7 +104,8 @@ public:
     }
 
     void stop() override {
-        QMetaObject::invokeMethod(&m_ctx, [this] { closeOnAudioThread(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_ctx, [this] { closeOnAudioThread(); }, Qt::BlockingQueuedConnection);
     }
 
 private:
@@ -129,8 +132,9 @@ private:
             return false;
         }
         // The device may have chosen a larger buffer than asked for.
-        m_io->setTailFrames(static_cast<int>(std::max<qsizetype>(m_sink->bufferSize(), wantedBytes) / kBytesPerFrame) +
-                            kTailMarginFrames);
+        m_io->setTailFrames(
+            static_cast<int>(std::max<qsizetype>(m_sink->bufferSize(), wantedBytes) / kBytesPerFrame) +
+            kTailMarginFrames);
         return true;
     }
 
@@ -147,9 +151,9 @@ private:
 
     QAudioDevice m_device;
     QThread m_thread;
-    QObject m_ctx;                 // lives on m_thread; parent of the two below
-    QAudioSink* m_sink = nullptr;  // audio thread only
-    RenderDevice* m_io = nullptr;  // audio thread only
+    QObject m_ctx;                // lives on m_thread; parent of the two below
+    QAudioSink* m_sink = nullptr; // audio thread only
+    RenderDevice* m_io = nullptr; // audio thread only
 };
 
 } // namespace

@@ -21,9 +21,9 @@ inline constexpr double kEqBandwidthOct = 2.5;
 // memory, apply slider change), read by the render path at the start of each
 // block, so a moved slider acts on the rest of the sound at once.
 struct ChannelControls {
-    std::atomic<float> volume{1.0f};        // linear, 0 .. 1
-    std::atomic<int> tempoPercent{0};       // -50 .. 50
-    std::atomic<int> pitchSemitones{0};     // -10 .. 10
+    std::atomic<float> volume{1.0f};          // linear, 0 .. 1
+    std::atomic<int> tempoPercent{0};         // -50 .. 50
+    std::atomic<int> pitchSemitones{0};       // -10 .. 10
     std::array<std::atomic<int>, 3> gainDb{}; // bands 125 Hz, 1 kHz, 8 kHz; -10 .. 10
 };
 
@@ -56,7 +56,6 @@ public:
 private:
     void applyControls(const ChannelControls& controls);
     void finishBlock(float* out, int frames);
-
 
     soundtouch::SoundTouch m_st;
     Resampler m_res;

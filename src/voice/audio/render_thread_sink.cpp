@@ -100,7 +100,8 @@ public:
         if (m_perSound) {
             QDir().mkpath(m_path);
             const QDir dir(m_path);
-            while (dir.exists(QStringLiteral("%1.wav").arg(++m_counter, 4, 10, QLatin1Char('0')))) {}
+            while (dir.exists(QStringLiteral("%1.wav").arg(++m_counter, 4, 10, QLatin1Char('0')))) {
+            }
             target = dir.filePath(QStringLiteral("%1.wav").arg(m_counter, 4, 10, QLatin1Char('0')));
         } else {
             QDir().mkpath(QFileInfo(m_path).absolutePath());

@@ -9,8 +9,8 @@ namespace glx::voice::audio {
 
 namespace {
 
-constexpr int kZeros = 8;          // zero crossings of the kernel each side at full band
-constexpr int kTableRes = 512;     // table points per zero crossing
+constexpr int kZeros = 8;      // zero crossings of the kernel each side at full band
+constexpr int kTableRes = 512; // table points per zero crossing
 constexpr double kMinCutoff = 0.125;
 constexpr double kPassband = 0.95; // of the lower Nyquist frequency
 constexpr int kMaxHalf = static_cast<int>(kZeros / kMinCutoff) + 2;
@@ -25,7 +25,8 @@ Resampler::Resampler()
         const double sinc = u == 0.0 ? 1.0 : std::sin(std::numbers::pi * u) / (std::numbers::pi * u);
         // Blackman window over -kZeros .. kZeros.
         const double r = std::min(u / kZeros, 1.0);
-        const double w = 0.42 + 0.5 * std::cos(std::numbers::pi * r) + 0.08 * std::cos(2.0 * std::numbers::pi * r);
+        const double w =
+            0.42 + 0.5 * std::cos(std::numbers::pi * r) + 0.08 * std::cos(2.0 * std::numbers::pi * r);
         m_table[i] = static_cast<float>(sinc * w);
     }
     reset(1);
@@ -82,7 +83,8 @@ int Resampler::process(float* out, int frames) {
             const int i0 = static_cast<int>(idx);
             if (i0 >= kZeros * kTableRes) continue;
             const double t = idx - i0;
-            const double h = m_table[static_cast<std::size_t>(i0)] * (1.0 - t) + m_table[static_cast<std::size_t>(i0) + 1] * t;
+            const double h = m_table[static_cast<std::size_t>(i0)] * (1.0 - t) +
+                             m_table[static_cast<std::size_t>(i0) + 1] * t;
             const float* s = m_buf.data() + static_cast<std::ptrdiff_t>(centre + k) * m_channels;
             acc0 += h * s[0];
             if (m_channels == 2) acc1 += h * s[1];

@@ -59,14 +59,15 @@ cv::Mat captureOf(const QString& game, QSize size, const std::optional<Dialogue>
 
 int levenshtein(const QString& a, const QString& b) {
     std::vector<int> row(static_cast<size_t>(b.size()) + 1);
-    for (size_t j = 0; j < row.size(); ++j) row[j] = static_cast<int>(j);
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = static_cast<int>(j);
     for (qsizetype i = 1; i <= a.size(); ++i) {
         int diagonal = row[0];
         row[0] = static_cast<int>(i);
         for (qsizetype j = 1; j <= b.size(); ++j) {
             const int up = row[static_cast<size_t>(j)];
-            row[static_cast<size_t>(j)] = std::min({up + 1, row[static_cast<size_t>(j - 1)] + 1,
-                                                    diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            row[static_cast<size_t>(j)] = std::min(
+                {up + 1, row[static_cast<size_t>(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
             diagonal = up;
         }
     }
@@ -94,11 +95,12 @@ TEST(FrameGenerator, KnowsItsGamesAndRefusesTheRest) {
 }
 
 TEST(FrameGenerator, SubtitleTextRoundTrips) {
-    const std::vector<Subtitle> parsed = parseSubtitles(QStringLiteral("# a comment\n"
-                                                                       "Артур^Нам пора.\n"
-                                                                       "\n"
-                                                                       "  Без имени.  \n"
-                                                                       "Сэди^Лошади готовы.||Хозея^Тогда едем.\n"));
+    const std::vector<Subtitle> parsed =
+        parseSubtitles(QStringLiteral("# a comment\n"
+                                      "Артур^Нам пора.\n"
+                                      "\n"
+                                      "  Без имени.  \n"
+                                      "Сэди^Лошади готовы.||Хозея^Тогда едем.\n"));
     ASSERT_EQ(parsed.size(), 3u);
     EXPECT_EQ(parsed[0].first.speaker, QStringLiteral("Артур"));
     EXPECT_EQ(parsed[0].first.line, QStringLiteral("Нам пора."));
@@ -121,7 +123,8 @@ TEST(FrameGenerator, SceneMovesAndKeepsClearOfTextColours) {
         EXPECT_GT(cv::norm(first, second, cv::NORM_L1), 0.0) << "the scene stands still";
         const cv::Mat mask = recognition::rdr2Mask(first, sizeText(band.size));
         ASSERT_FALSE(mask.empty());
-        EXPECT_EQ(cv::countNonZero(mask == 0), 0) << "scene pixels read as text at " << sizeText(band.size).toStdString();
+        EXPECT_EQ(cv::countNonZero(mask == 0), 0)
+            << "scene pixels read as text at " << sizeText(band.size).toStdString();
     }
     const cv::Mat strip = captureOf(kFallout4, {1920, 1080}, std::nullopt);
     cv::Mat name;
@@ -179,7 +182,8 @@ TEST(FrameGenerator, Rdr2SampleDialoguesPassTheLineSearch) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const std::vector<Subtitle> samples = parseSubtitles(QString::fromUtf8(file.readAll()));
     ASSERT_GE(samples.size(), 5u);
-    ASSERT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Subtitle& s) { return s.second.has_value(); }));
+    ASSERT_TRUE(
+        std::any_of(samples.begin(), samples.end(), [](const Subtitle& s) { return s.second.has_value(); }));
     for (const Rdr2Band& band : kRdr2Bands) {
         const SizeStyle* size = findSize(*findStyle(kRdr2), band.size);
         ASSERT_NE(size, nullptr);
@@ -256,7 +260,8 @@ TEST(FrameGenerator, Fallout4NameAndLineSplitByTheirFilters) {
     cv::cvtColor(line, grey, cv::COLOR_BGR2GRAY);
     EXPECT_GT(cv::countNonZero(grey == 0), 200);
     if (!ocr) GTEST_SKIP() << "no Russian OCR data";
-    EXPECT_EQ(engine.recognise(recognition::toGreyMask(name)).lines.join(' ').simplified(), kShort.speaker.toLower());
+    EXPECT_EQ(engine.recognise(recognition::toGreyMask(name)).lines.join(' ').simplified(),
+              kShort.speaker.toLower());
     const QString read = engine.recognise(recognition::toGreyMask(line)).lines.join(' ').simplified();
     EXPECT_LE(levenshtein(read, kShort.line.toLower()), 2) << read.toStdString();
 }

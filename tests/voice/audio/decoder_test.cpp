@@ -34,10 +34,12 @@ TEST(Decoder, ReadsEveryFormatTheServerMaySendFromMemory) {
 
 TEST(Decoder, RefusesWhatIsNotAudio) {
     QByteArray text;
-    while (text.size() < 3000) text += "<html><body>Ошибка: неверный токен</body></html>\n";
+    while (text.size() < 3000)
+        text += "<html><body>Ошибка: неверный токен</body></html>\n";
     std::mt19937 rng(7);
     QByteArray noise(3000, '\0');
-    for (char& c : noise) c = static_cast<char>(rng() & 0x7f); // no MPEG sync bytes
+    for (char& c : noise)
+        c = static_cast<char>(rng() & 0x7f); // no MPEG sync bytes
     const QByteArray wav = encodeTone({1000.0, 0.5});
     const std::vector<std::pair<const char*, QByteArray>> bodies{
         {"empty", {}}, {"text", text.left(3000)}, {"noise", noise}, {"header only", wav.left(44)}};

@@ -26,7 +26,8 @@ const QString kSinkDescription = QStringLiteral("GlxTestSink");
 class PulseServer {
 public:
     bool start(QString* why) {
-        if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("parec").isEmpty()) {
+        if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
+            QStandardPaths::findExecutable("parec").isEmpty()) {
             *why = "pulseaudio or parec is not installed";
             return false;
         }
@@ -43,11 +44,12 @@ public:
         env.remove("PULSE_SERVER");
         m_server.setProcessEnvironment(env);
         m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start("pulseaudio",
-                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
-                        "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + m_socket, "-L",
-                        "module-null-sink sink_name=test_sink rate=44100 norewinds=1 sink_properties=device.description=" +
-                            kSinkDescription});
+        m_server.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                      "--disable-shm=yes", "-L",
+                                      "module-native-protocol-unix auth-anonymous=1 socket=" + m_socket, "-L",
+                                      "module-null-sink sink_name=test_sink rate=44100 norewinds=1 "
+                                      "sink_properties=device.description=" +
+                                          kSinkDescription});
         if (!m_server.waitForStarted(5000)) {
             *why = "pulseaudio did not start";
             return false;
@@ -102,13 +104,15 @@ private:
     static inline std::unique_ptr<PulseServer> s_server;
 };
 
-[[maybe_unused]] const auto* const kPulseEnvironment = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
+[[maybe_unused]] const auto* const kPulseEnvironment =
+    ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
 
 class DeviceOutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QString why;
-        if (!PulseEnvironment::server(&why)) GTEST_SKIP() << "no PulseAudio test server: " << why.toStdString();
+        if (!PulseEnvironment::server(&why))
+            GTEST_SKIP() << "no PulseAudio test server: " << why.toStdString();
         engine.setWavSink(QString()); // this test wants the device path even under GLOSSIVOX_WAV_SINK
     }
 
@@ -116,8 +120,8 @@ protected:
     std::vector<float> playAndRecord(int index, const QByteArray& audio) {
         engine.initialiseDevice(index);
         QProcess rec;
-        rec.start("parec", {"-d", "test_sink.monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
-                            "--latency-msec=20"});
+        rec.start("parec", {"-d", "test_sink.monitor", "--raw", "--format=s16le", "--rate=44100",
+                            "--channels=1", "--latency-msec=20"});
         EXPECT_TRUE(rec.waitForStarted(3000));
         QByteArray pcm;
         const auto pumpFor = [&](std::chrono::milliseconds span, const std::function<bool()>& until) {
@@ -139,7 +143,8 @@ protected:
         pcm += rec.readAllStandardOutput();
         std::vector<float> x(static_cast<std::size_t>(pcm.size() / 2));
         const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
-        for (std::size_t i = 0; i < x.size(); ++i) x[i] = s[i] / 32768.0f;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = s[i] / 32768.0f;
         return x;
     }
 
@@ -171,7 +176,8 @@ TEST_F(DeviceOutputTest, MissingDeviceEntryPlaysNowhereWithoutFailing) {
     engine.initialiseDevice(beyond);
     EXPECT_TRUE(engine.playMemory(encodeTone({1000.0, 0.1})));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!engine.isFinished() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!engine.isFinished() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(engine.isFinished());
 }
 

@@ -49,7 +49,8 @@ TEST_F(ChainTest, VolumeFiftyIsSixDecibelsLower) {
     const QByteArray tone = encodeTone({1000.0, 1.0, 0.25});
     const Measured full = play(tone, settings("100", "1", "0"));
     const Measured half = play(tone, settings("50", "1", "0"));
-    EXPECT_NEAR(rmsDb(half.samples, half.from, half.to) - rmsDb(full.samples, full.from, full.to), -6.02, 0.1);
+    EXPECT_NEAR(rmsDb(half.samples, half.from, half.to) - rmsDb(full.samples, full.from, full.to), -6.02,
+                0.1);
 }
 
 TEST_F(ChainTest, TempoOneAndAHalfTakesTwoThirdsOfTheTimeAtTheSameFrequency) {
@@ -60,7 +61,8 @@ TEST_F(ChainTest, TempoOneAndAHalfTakesTwoThirdsOfTheTimeAtTheSameFrequency) {
 
 TEST_F(ChainTest, PitchTenRaisesByTenSemitonesAtTheSameDuration) {
     const Measured m = play(encodeTone({1000.0, 1.0, 0.25}), settings("100", "1", "10"));
-    EXPECT_NEAR(zeroCrossingHz(m.samples, m.from, m.to, m.rateHz), 1000.0 * std::pow(2.0, 10.0 / 12.0), 1781.8 * 0.02);
+    EXPECT_NEAR(zeroCrossingHz(m.samples, m.from, m.to, m.rateHz), 1000.0 * std::pow(2.0, 10.0 / 12.0),
+                1781.8 * 0.02);
     EXPECT_NEAR(m.seconds, 1.0, 0.03);
 }
 
@@ -68,7 +70,9 @@ TEST_F(ChainTest, LowBandLiftsItsToneAndLeavesTheHighOne) {
     const QByteArray mix = encodeMix({{125.0, 1.0, 0.1}, {8000.0, 1.0, 0.1}});
     const Measured flat = play(mix, settings("100", "1", "0"));
     const Measured lifted = play(mix, settings("100", "1", "0", "10"));
-    auto level = [](const Measured& m, double hz) { return toneLevelDb(m.samples, m.from, m.to, hz, m.rateHz); };
+    auto level = [](const Measured& m, double hz) {
+        return toneLevelDb(m.samples, m.from, m.to, hz, m.rateHz);
+    };
     EXPECT_NEAR(level(lifted, 125.0) - level(flat, 125.0), 10.0, 1.0);
     EXPECT_NEAR(level(lifted, 8000.0) - level(flat, 8000.0), 0.0, 1.0);
     // The same check mirrored: the 8 kHz band cut leaves 125 Hz alone.
@@ -82,7 +86,8 @@ TEST_F(ChainTest, OtherRatesAndStereoComeOutAt44100WithTheirPitch) {
         for (int channels : {1, 2}) {
             SCOPED_TRACE(rate);
             SCOPED_TRACE(channels);
-            const Measured m = play(encodeTone({440.0, 0.8, 0.25, rate, channels}), settings("100", "1", "0"));
+            const Measured m =
+                play(encodeTone({440.0, 0.8, 0.25, rate, channels}), settings("100", "1", "0"));
             EXPECT_EQ(m.rateHz, 44100);
             EXPECT_NEAR(m.seconds, 0.8, 0.02);
             EXPECT_NEAR(zeroCrossingHz(m.samples, m.from, m.to, m.rateHz), 440.0, 3.0);

@@ -39,7 +39,8 @@ protected:
         return n;
     }
     // Runs the UI thread's events until `done` or the limit.
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    bool pumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds limit = std::chrono::seconds(10)) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
@@ -62,7 +63,8 @@ TEST_F(PlaybackWorkerTest, PlaysInOrderSkipsWhatIsNotAudioAndReleasesEverySlot) 
     ASSERT_TRUE(pumpUntil([&] { return playSlots.freeCount() == voice::kPlaySlotCount; }));
     EXPECT_EQ(log.lines, (QStringList{"Мусор.", "ошибка скачивания id " + QString::number(failed), "Стой."}));
     EXPECT_TRUE(errors.isEmpty());
-    for (int n : {junk, failed, good}) EXPECT_TRUE(playSlots.status(n).isEmpty()) << n;
+    for (int n : {junk, failed, good})
+        EXPECT_TRUE(playSlots.status(n).isEmpty()) << n;
     // Only the real sentence reached the output, whole.
     ASSERT_EQ(wavFiles().size(), 1);
     int rate = 0;
@@ -82,7 +84,8 @@ TEST_F(PlaybackWorkerTest, ErrorInSettingsIsReportedAndTheWorkerGoesOn) {
     bad.pitch = "высоко";
     const int broken = deliver("Раз.", voice::kStatusDownloaded, encodeTone({1000.0, 0.3}), bad);
     const int next = deliver("Два.", voice::kStatusDownloaded, encodeTone({1000.0, 0.3}));
-    ASSERT_TRUE(pumpUntil([&] { return playSlots.freeCount() == voice::kPlaySlotCount && log.lines.size() == 2; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return playSlots.freeCount() == voice::kPlaySlotCount && log.lines.size() == 2; }));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Произошла ошибка ")) << errors[0].toStdString();
     EXPECT_NE(errors[0].indexOf("высоко"), -1);

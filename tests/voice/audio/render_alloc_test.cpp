@@ -55,7 +55,8 @@ TEST(RenderPath, AllocatesNothingWhileSlidersMove) {
             controls.tempoPercent = (block * 7) % 101 - 50;
             controls.pitchSemitones = (block * 3) % 21 - 10;
             controls.volume = 0.1f * float(1 + block % 10);
-            for (auto& g : controls.gainDb) g = (block * 5) % 21 - 10;
+            for (auto& g : controls.gainDb)
+                g = (block * 5) % 21 - 10;
         }
         t_watch = false;
         EXPECT_GT(block, 50);

@@ -15,11 +15,16 @@ namespace {
 
 int formatOf(Codec codec) {
     switch (codec) {
-    case Codec::Wav16: return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    case Codec::Flac: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    case Codec::OggVorbis: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    case Codec::OggOpus: return SF_FORMAT_OGG | SF_FORMAT_OPUS;
-    case Codec::Mp3: return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    case Codec::Wav16:
+        return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    case Codec::Flac:
+        return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case Codec::OggVorbis:
+        return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case Codec::OggOpus:
+        return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    case Codec::Mp3:
+        return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
     }
     return 0;
 }
@@ -46,8 +51,10 @@ std::vector<float> synth(const std::vector<Tone>& tones) {
     std::vector<float> out(frames * t0.channels, 0.0f);
     for (const Tone& t : tones)
         for (std::size_t i = 0; i < frames; ++i) {
-            const float v = static_cast<float>(t.amplitude * std::sin(2.0 * std::numbers::pi * t.freqHz * i / t0.rateHz));
-            for (int c = 0; c < t0.channels; ++c) out[i * t0.channels + c] += v;
+            const float v =
+                static_cast<float>(t.amplitude * std::sin(2.0 * std::numbers::pi * t.freqHz * i / t0.rateHz));
+            for (int c = 0; c < t0.channels; ++c)
+                out[i * t0.channels + c] += v;
         }
     return out;
 }
@@ -70,7 +77,8 @@ std::vector<float> readChannel0(const QString& path, int* rateHz) {
     const sf_count_t got = sf_readf_float(f, all.data(), info.frames);
     sf_close(f);
     std::vector<float> ch0(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
-    for (std::size_t i = 0; i < ch0.size(); ++i) ch0[i] = all[i * info.channels];
+    for (std::size_t i = 0; i < ch0.size(); ++i)
+        ch0[i] = all[i * info.channels];
     if (rateHz) *rateHz = info.samplerate;
     return ch0;
 }
@@ -78,7 +86,8 @@ std::vector<float> readChannel0(const QString& path, int* rateHz) {
 double rmsDb(const std::vector<float>& x, std::size_t from, std::size_t to) {
     to = std::min(to, x.size());
     double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) sum += double(x[i]) * x[i];
+    for (std::size_t i = from; i < to; ++i)
+        sum += double(x[i]) * x[i];
     const double rms = std::sqrt(sum / std::max<std::size_t>(1, to - from));
     return 20.0 * std::log10(std::max(rms, 1e-12));
 }
@@ -118,7 +127,8 @@ double toneLevelDb(const std::vector<float>& x, std::size_t from, std::size_t to
 
 double activeSeconds(const std::vector<float>& x, int rateHz, double fraction) {
     float peak = 0.0f;
-    for (float v : x) peak = std::max(peak, std::fabs(v));
+    for (float v : x)
+        peak = std::max(peak, std::fabs(v));
     const float thr = static_cast<float>(peak * fraction);
     std::size_t a = x.size(), b = 0;
     for (std::size_t i = 0; i < x.size(); ++i)
@@ -131,7 +141,8 @@ double activeSeconds(const std::vector<float>& x, int rateHz, double fraction) {
 
 std::size_t firstActive(const std::vector<float>& x, double fraction) {
     float peak = 0.0f;
-    for (float v : x) peak = std::max(peak, std::fabs(v));
+    for (float v : x)
+        peak = std::max(peak, std::fabs(v));
     for (std::size_t i = 0; i < x.size(); ++i)
         if (std::fabs(x[i]) > peak * fraction) return i;
     return x.size();

@@ -42,8 +42,8 @@ TEST_F(SoundSettingsTest, SlotSettingsBecomeEngineValuesSlidersAndCaptions) {
     EXPECT_EQ(r.sysFX1kHz, 0);
     EXPECT_EQ(r.sysFX8kHz, -3);
     const std::vector<std::pair<FxSlider, std::pair<int, QString>>> shown{
-        {FxSlider::Volum, {18, "90"}},  {FxSlider::Temp, {2, "1.10"}},  {FxSlider::Pitch, {2, "2"}},
-        {FxSlider::FX125Hz, {5, "5"}}, {FxSlider::FX1kHz, {0, "0"}}, {FxSlider::FX8kHz, {-3, "-3"}}};
+        {FxSlider::Volum, {18, "90"}}, {FxSlider::Temp, {2, "1.10"}}, {FxSlider::Pitch, {2, "2"}},
+        {FxSlider::FX125Hz, {5, "5"}}, {FxSlider::FX1kHz, {0, "0"}},  {FxSlider::FX8kHz, {-3, "-3"}}};
     for (const auto& [slider, expected] : shown) {
         SCOPED_TRACE(sliderName(slider).toStdString());
         EXPECT_EQ(engine.sliderPosition(slider), expected.first);
@@ -71,8 +71,8 @@ TEST_F(SoundSettingsTest, OutOfListVolumeAndTempoKeepTheirValuesButShowTheText) 
 TEST(TempoText, NormalisationAndList) {
     const std::vector<std::tuple<QString, QString, int>> cases{
         // text, label, sysTemp (-999: out of list, value kept at 0)
-        {"1", "1.00", 0},     {"1.5", "1.50", 50}, {"1,1", "1.10", 10},   {"0.5", "0.50", -50},
-        {"0,55", "0.55", -45}, {"2", "2.00", -999}, {"1.51", "1.51", -999}, {"abc", "abc0", -999},
+        {"1", "1.00", 0},      {"1.5", "1.50", 50},   {"1,1", "1.10", 10},    {"0.5", "0.50", -50},
+        {"0,55", "0.55", -45}, {"2", "2.00", -999},   {"1.51", "1.51", -999}, {"abc", "abc0", -999},
         {"", "", -999},        {"0.45", "0.45", -999}};
     for (const auto& [text, label, sys] : cases) {
         SCOPED_TRACE(text.toStdString());
