@@ -7,8 +7,8 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # fuzzing (libFuzzer with the address and undefined-behaviour sanitizers)
-  clang libclang-rt-14-dev
+  # fuzzing (libFuzzer with the address and undefined-behaviour sanitizers) and the pinned formatter
+  clang libclang-rt-14-dev clang-format-14
   # Qt
   qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev
   qt6-webengine-dev qt6-webengine-dev-tools
