@@ -27,17 +27,14 @@ bool UiDispatcher::invoke(const std::function<void()>& fn) {
         bool ran = false;
     };
     auto w = std::make_shared<Waiter>();
-    QMetaObject::invokeMethod(
-        this,
-        [this, fn, w] {
-            bool run = !m_down.load();
-            if (run) fn();
-            std::lock_guard lk(w->m);
-            w->done = true;
-            w->ran = run;
-            w->cv.notify_all();
-        },
-        Qt::QueuedConnection);
+    enqueue([this, fn, w] {
+        bool run = !m_down.load();
+        if (run) fn();
+        std::lock_guard lk(w->m);
+        w->done = true;
+        w->ran = run;
+        w->cv.notify_all();
+    });
     std::unique_lock lk(w->m);
     while (!w->done) {
         if (w->cv.wait_for(lk, std::chrono::milliseconds(50), [&] { return w->done; })) break;
@@ -48,12 +45,29 @@ bool UiDispatcher::invoke(const std::function<void()>& fn) {
 
 void UiDispatcher::post(std::function<void()> fn) {
     if (m_down.load()) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, fn = std::move(fn)] {
-            if (!m_down.load()) fn();
-        },
-        Qt::QueuedConnection);
+    enqueue([this, fn = std::move(fn)] {
+        if (!m_down.load()) fn();
+    });
+}
+
+void UiDispatcher::enqueue(std::function<void()> fn) {
+    {
+        std::lock_guard lk(m_queueMutex);
+        m_queue.push_back(std::move(fn));
+    }
+    // One call per queued item; items run in the order they were queued.
+    QMetaObject::invokeMethod(this, "runQueued", Qt::QueuedConnection);
+}
+
+void UiDispatcher::runQueued() {
+    std::function<void()> fn;
+    {
+        std::lock_guard lk(m_queueMutex);
+        if (m_queue.empty()) return;
+        fn = std::move(m_queue.front());
+        m_queue.pop_front();
+    }
+    fn();
 }
 
 void UiDispatcher::shutDown() {

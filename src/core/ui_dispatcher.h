@@ -3,7 +3,9 @@
 #include <QObject>
 
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
 
 namespace glx::core {
 
@@ -29,7 +31,15 @@ public:
     bool isShutDown() const;
 
 private:
+    // Work reaches the owning thread through this queue, guarded by a plain
+    // mutex; the Qt event that tells the owning thread to run it carries no
+    // data (a call by name), so every hand-over is visible to race checkers.
+    void enqueue(std::function<void()> fn);
+    Q_INVOKABLE void runQueued();
+
     std::atomic<bool> m_down{false};
+    std::mutex m_queueMutex;
+    std::deque<std::function<void()>> m_queue;
 };
 
 } // namespace glx::core
