@@ -44,6 +44,12 @@ function(glx_add_test_dir)
     # run at the same time under ctest -j.
     list(APPEND _props RESOURCE_LOCK ${A_RESOURCE_LOCK})
   endif()
+  if(GLX_SANITIZE STREQUAL "thread")
+    # Races inside libraries built without the checker are not ours to fix.
+    # Tests start helper programs (a PulseAudio server, recorders) with
+    # fork+exec from threaded processes; the child only execs.
+    list(APPEND _props ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp die_after_fork=0")
+  endif()
   gtest_discover_tests(${A_NAME}_tests DISCOVERY_MODE PRE_TEST PROPERTIES ${_props})
 endfunction()
 
