@@ -129,11 +129,16 @@ done
 newToken || fail "sign-in wrote no new token"
 waitShowing 35 202 "$green" || fail "no start page"
 # Start page: "Запустить Murmurix".
-clickAway 200 202 35 202 "$green" || fail "the start button did not answer"
+at 200 202 0
 mwin=""
-for _ in $(seq 150); do
+for i in $(seq 150); do
   mwin=$(xdotool search --name "^Glossivox v1.7.46$" 2>/dev/null | head -n 1 || true)
   [ -n "$mwin" ] && break
+  # The launcher closes 2 s after starting Murmurix, so only a start page
+  # still there after 5 s (and no Murmurix) means the click was lost.
+  if [ "$i" -eq 25 ] || [ "$i" -eq 75 ]; then
+    { kill -0 "$launcher" 2>/dev/null && showing 35 202 "$green" && at 200 202 0; } || true
+  fi
   sleep 0.2
 done
 [ -n "$mwin" ] || fail "Murmurix did not open"
