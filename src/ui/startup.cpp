@@ -2,7 +2,6 @@
 // (FormClose). Both run once, on the UI thread.
 #include "ui/main_window.h"
 
-#include "capture/scale.h"
 #include "core/game_files.h"
 #include "core/games_table.h"
 #include "core/ini_file.h"
@@ -33,15 +32,8 @@
 namespace glx::ui {
 namespace {
 
-using capture::roundHalfEven;
-
 // The external OCR program of the developer tools, found on the PATH.
 const QString kExternalOcrProgram = QStringLiteral("tesseract");
-// Column widths of the games grid at scale 1, by column index.
-constexpr int kGamesColumnWidths[] = {27, 180, 66, 66, 53};
-constexpr int kGamesHeaderHeight = 21;
-constexpr int kGamesRowHeight = 21;
-constexpr double kGamesFontPt = 9.0;
 constexpr int kLargeImagesDpi = 144;
 constexpr int kServerAnswerTimeoutMs = 5000;
 constexpr int kServerRestartWindowMs = 60000;
@@ -264,20 +256,9 @@ void TForm2::ensureSpeechServer() {
 }
 
 void TForm2::rescaleStartup() {
-    GridView& grid = *m_ui.GridGames;
-    const double z = m_sys.Zoom_Table;
-    grid.setHeaderHeight(roundHalfEven(kGamesHeaderHeight * z));
-    grid.setRowHeight(roundHalfEven(kGamesRowHeight * z));
-    QFont f = grid.presentation()->cellFont();
-    f.setPointSizeF(roundHalfEven(kGamesFontPt * z));
-    grid.presentation()->setCellFont(f);
-    for (int c = 0; c < static_cast<int>(std::size(kGamesColumnWidths)); ++c)
-        grid.setColumnWidth(c, roundHalfEven(kGamesColumnWidths[c] * z));
-
-    const int imagePx = currentDpi() >= kLargeImagesDpi ? kImageSize150 : kImageSize100;
-    grid.presentation()->setImageSize(imagePx);
-    m_ui.TsBtn_Start->setIcon(QIcon(imageListPicture(ImageList::Common, 5, imagePx)));
-    m_ui.TsBtn_Start->setIconSize(QSize(imagePx, imagePx));
+    // The games half with the 48-pixel pictures chosen by the screen's own
+    // scale, and the Start picture, as nothing runs yet.
+    rescaleGamesHalf(currentDpi() >= kLargeImagesDpi, true);
 }
 
 void TForm2::centreOnFirstMonitor() {

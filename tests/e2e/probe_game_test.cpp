@@ -2,6 +2,7 @@
 // Original Sin 2" window on a real X server shows its gamepad dialogue box
 // only in some frames; the main window, with "Вкл. режим игры с геймпада"
 // checked, voices the box's lines and leaves the frames without a box alone.
+#include "e2e_support.h"
 #include "frame_generator.h"
 #include "support/program_folder.h"
 #include "ui/main_window.h"
@@ -22,46 +23,10 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace glx::ui::test {
 namespace {
 
 const QString kGame = QStringLiteral("Divinity - Original Sin 2");
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
-int linesStartingWith(const QString& text, const QString& prefix) {
-    int n = 0;
-    for (const QString& line : text.split('\n'))
-        if (line.startsWith(prefix)) ++n;
-    return n;
-}
 
 TEST(EndToEnd, DivinityGamepadBoxIsVoicedOnlyWhileItIsUp) {
     glx::test::ProgramFolder folder;
@@ -69,17 +34,9 @@ TEST(EndToEnd, DivinityGamepadBoxIsVoicedOnlyWhileItIsUp) {
     const QString wavDir = work.path() + "/wav/";
     QDir().mkpath(wavDir);
     qputenv("GLOSSIVOX_WAV_SINK", wavDir.toLocal8Bit());
-    const int port = freePort();
-    ASSERT_GT(port, 0);
-    QProcess server;
-    server.start(QStringLiteral(GLX_DIST_DIR "/glossivox-server"), {"--port", QString::number(port)});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    // Row 2 of the games table is the game.
-    folder.write("sys/system.ini",
-                 QStringLiteral("[System]\r\nSelect_Games=2\r\nTipScanaOkna=1\r\n"
-                                "MaxSpeedProcess=100\r\nSpeechServer=http://127.0.0.1:%1/server/\r\n")
-                     .arg(port)
-                     .toUtf8());
+    TestSpeechServer server;
+    ASSERT_TRUE(server.start());
+    server.writeSettings(folder, 2); // row 2 of the games table is the game
 
     // No box, a box, no box, another box.
     const std::vector<std::optional<framegen::Dialogue>> shown = {
@@ -103,14 +60,11 @@ TEST(EndToEnd, DivinityGamepadBoxIsVoicedOnlyWhileItIsUp) {
         image.save(frames.last());
     }
 
-    const QString exe = work.path() + "/EoCApp.exe";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(GLX_TOOLS_BIN_DIR "/fake-game-window"), exe));
-    QFile::setPermissions(exe, QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
     QProcess game;
-    game.start(exe, QStringList{"--title", "Divinity: Original Sin 2 - DOS II", "--size", "1920x1080",
-                                "--pos", "0,0", "--step"} +
-                        frames);
-    ASSERT_TRUE(game.waitForStarted(5000));
+    ASSERT_TRUE(startGameWindow(game, work.path(), "EoCApp.exe",
+                                QStringList{"--title", "Divinity: Original Sin 2 - DOS II", "--size",
+                                            "1920x1080", "--pos", "0,0", "--step"} +
+                                    frames));
     ASSERT_TRUE(
         waitUntil([&] { return game.canReadLine() || game.readAllStandardOutput().contains("ready"); },
                   10000) ||
@@ -165,8 +119,6 @@ TEST(EndToEnd, DivinityGamepadBoxIsVoicedOnlyWhileItIsUp) {
     EXPECT_EQ(linesStartingWith(log, QStringLiteral("Разр. экрана=[16:9] 1920x1080 геймпад")), 2);
     EXPECT_TRUE(log.contains(QStringLiteral("мы почти у цели, не отставай.")));
 
-    server.terminate();
-    server.waitForFinished(3000);
     game.write("quit\n");
     game.waitForFinished(3000);
     window.close();

@@ -3,6 +3,7 @@
 // the main window, started on a prepared program folder with the WAV output,
 // gets a Start click, finds the window, captures, prepares, recognises,
 // parses, assigns voices, fetches speech from the bundled server and plays it.
+#include "e2e_support.h"
 #include "frame_generator.h"
 #include "support/program_folder.h"
 #include "ui/main_window.h"
@@ -23,12 +24,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <vector>
@@ -38,31 +33,6 @@ namespace {
 
 const QString kGame = QStringLiteral("Red Dead Redemption 2");
 constexpr int kCues = 2; // "RUS_On.mp3" and "RUS_Off.mp3" go to the WAV output too
-
-// Root mean square of a WAV file's samples, 0 for a file that cannot be read.
-double wavRms(const QString& path, double* seconds) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
-    if (!f) return 0.0;
-    std::vector<float> samples(static_cast<size_t>(info.frames * info.channels));
-    const sf_count_t got = sf_readf_float(f, samples.data(), info.frames);
-    sf_close(f);
-    double sum = 0;
-    for (sf_count_t i = 0; i < got * info.channels; ++i)
-        sum += double(samples[size_t(i)]) * samples[size_t(i)];
-    if (seconds) *seconds = info.samplerate ? double(got) / info.samplerate : 0.0;
-    return got ? std::sqrt(sum / double(got * info.channels)) : 0.0;
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 struct Frame {
     std::optional<framegen::Dialogue> dialogue;
@@ -93,47 +63,15 @@ int count(const QString& text, const QString& what) {
     return static_cast<int>(text.count(what));
 }
 
-// Log lines that start with `prefix`.
-int linesStartingWith(const QString& text, const QString& prefix) {
-    int n = 0;
-    for (const QString& line : text.split('\n'))
-        if (line.startsWith(prefix)) ++n;
-    return n;
-}
-
-// A port nobody listens on right now.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
 TEST(EndToEnd, SubtitlesInAGameWindowBecomeSpeech) {
     glx::test::ProgramFolder folder;
     QTemporaryDir work;
     const QString wavDir = work.path() + "/wav/";
     QDir().mkpath(wavDir);
     qputenv("GLOSSIVOX_WAV_SINK", wavDir.toLocal8Bit());
-    // A speech server of this test's own, so that no other test's bundled
-    // server can come and go underneath it.
-    const int port = freePort();
-    ASSERT_GT(port, 0);
-    QProcess server;
-    server.start(QStringLiteral(GLX_DIST_DIR "/glossivox-server"), {"--port", QString::number(port)});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    folder.write("sys/system.ini",
-                 QStringLiteral("[System]\r\nSelect_Games=7\r\nTipScanaOkna=1\r\n"
-                                "MaxSpeedProcess=100\r\nSpeechServer=http://127.0.0.1:%1/server/\r\n")
-                     .arg(port)
-                     .toUtf8());
+    TestSpeechServer server;
+    ASSERT_TRUE(server.start());
+    server.writeSettings(folder, 7);
 
     // A line by one speaker, a different line by another, the first again,
     // then two speakers at once.
@@ -146,12 +84,10 @@ TEST(EndToEnd, SubtitlesInAGameWindowBecomeSpeech) {
         renderFrames(work.path(), {{}, {arthur, {}}, {dutch, {}}, {arthur, {}}, {sadie, javier}, {}});
 
     // The game: the stand-in window under the game's executable name.
-    const QString exe = work.path() + "/RDR2.exe";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(GLX_TOOLS_BIN_DIR "/fake-game-window"), exe));
-    QFile::setPermissions(exe, QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
     QProcess game;
-    game.start(exe, QStringList{"--title", kGame, "--size", "1920x1080", "--pos", "0,0", "--step"} + frames);
-    ASSERT_TRUE(game.waitForStarted(5000));
+    ASSERT_TRUE(startGameWindow(
+        game, work.path(), "RDR2.exe",
+        QStringList{"--title", kGame, "--size", "1920x1080", "--pos", "0,0", "--step"} + frames));
     ASSERT_TRUE(
         waitUntil([&] { return game.canReadLine() || game.readAllStandardOutput().contains("ready"); },
                   10000) ||
@@ -231,8 +167,6 @@ TEST(EndToEnd, SubtitlesInAGameWindowBecomeSpeech) {
         EXPECT_GT(seconds, 0.3) << w.toStdString();
     }
 
-    server.terminate();
-    server.waitForFinished(3000);
     game.write("quit\n");
     game.waitForFinished(3000);
     window.close();
@@ -247,25 +181,16 @@ TEST(EndToEnd, SubtitlesInAGameWindowBecomeSpeech) {
 TEST(EndToEnd, ClosingTheWindowMidCycleWaitsForTheLoop) {
     glx::test::ProgramFolder folder;
     QTemporaryDir work;
-    const int port = freePort();
-    ASSERT_GT(port, 0);
-    QProcess server;
-    server.start(QStringLiteral(GLX_DIST_DIR "/glossivox-server"), {"--port", QString::number(port)});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    folder.write("sys/system.ini",
-                 QStringLiteral("[System]\r\nSelect_Games=7\r\nTipScanaOkna=1\r\n"
-                                "MaxSpeedProcess=100\r\nSpeechServer=http://127.0.0.1:%1/server/\r\n")
-                     .arg(port)
-                     .toUtf8());
+    TestSpeechServer server;
+    ASSERT_TRUE(server.start());
+    server.writeSettings(folder, 7);
     qputenv("GLOSSIVOX_WAV_SINK", (work.path() + "/speech.wav").toLocal8Bit());
     const framegen::Dialogue arthur{QStringLiteral("Артур"), QStringLiteral("Нам нужно уходить отсюда.")};
     const QStringList frames = renderFrames(work.path(), {{arthur, {}}});
-    const QString exe = work.path() + "/RDR2.exe";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(GLX_TOOLS_BIN_DIR "/fake-game-window"), exe));
-    QFile::setPermissions(exe, QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
     QProcess game;
-    game.start(exe, QStringList{"--title", kGame, "--size", "1920x1080", "--pos", "0,0"} + frames);
-    ASSERT_TRUE(game.waitForStarted(5000));
+    ASSERT_TRUE(
+        startGameWindow(game, work.path(), "RDR2.exe",
+                        QStringList{"--title", kGame, "--size", "1920x1080", "--pos", "0,0"} + frames));
     QTest::qWait(1000);
 
     // When to close: as soon as the first pair is voiced (inside the cycle,
@@ -304,8 +229,6 @@ TEST(EndToEnd, ClosingTheWindowMidCycleWaitsForTheLoop) {
     qunsetenv("GLOSSIVOX_WAV_SINK");
     game.kill();
     game.waitForFinished(3000);
-    server.terminate();
-    server.waitForFinished(3000);
 }
 
 } // namespace

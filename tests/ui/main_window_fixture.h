@@ -15,6 +15,13 @@ namespace glx::ui::test {
 
 // A program folder with the shipped data, a settings file of the test's
 // choosing, and a main window built over it. Message boxes are recorded.
+// The row of the games grid that holds `title`, -1 when none does.
+inline int gameRow(TForm2& w, const QString& title) {
+    for (int r = 0; r < w.gamesModel().rows(); ++r)
+        if (w.gamesModel().cell(r, "GG_Game") == title) return r;
+    return -1;
+}
+
 class MainWindowFixture {
 public:
     explicit MainWindowFixture(bool copyData = true) : folder(copyData) {}

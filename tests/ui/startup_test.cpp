@@ -20,12 +20,6 @@
 namespace glx::ui::test {
 namespace {
 
-int gameRow(TForm2& w, const QString& title) {
-    for (int r = 0; r < w.gamesModel().rows(); ++r)
-        if (w.gamesModel().cell(r, "GG_Game") == title) return r;
-    return -1;
-}
-
 TEST(Startup, SettingsWithOnlyTokenShowDefaults) {
     MainWindowFixture f;
     f.writeSettings("[System]\r\nToken=abc\r\n");

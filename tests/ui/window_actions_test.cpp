@@ -29,12 +29,6 @@
 namespace glx::ui::test {
 namespace {
 
-int gameRow(TForm2& w, const QString& title) {
-    for (int r = 0; r < w.gamesModel().rows(); ++r)
-        if (w.gamesModel().cell(r, "GG_Game") == title) return r;
-    return -1;
-}
-
 // A mouse click on a cell of the games list, as the person makes it.
 void clickGameCell(TForm2& w, int row, int column) {
     GridView* grid = w.ui().GridGames;

@@ -75,8 +75,8 @@ QString legacyCaption(Display* dpy, xcb_atom_t compoundText, const Freed<xcb_get
 // here, read by takeOwnerPid (0 when the server does not tell).
 xcb_res_query_client_ids_cookie_t ownerPidRequest(xcb_connection_t* c, bool available, std::uint32_t window) {
     if (!available) return {};
-    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    return xcb_res_query_client_ids(c, 1, &spec);
+    const xcb_res_client_id_spec_t pidOfOwner{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return xcb_res_query_client_ids(c, 1, &pidOfOwner);
 }
 
 std::uint32_t takeOwnerPid(xcb_connection_t* c, bool available, xcb_res_query_client_ids_cookie_t cookie) {
@@ -85,7 +85,8 @@ std::uint32_t takeOwnerPid(xcb_connection_t* c, bool available, xcb_res_query_cl
     if (!reply) return 0;
     for (auto it = xcb_res_query_client_ids_ids_iterator(reply.reply); it.rem > 0;
          xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && it.data->length == 4) {
+        // Only the process id was asked for, so every 4-byte value is one.
+        if (it.data->length == 4) {
             return *xcb_res_client_id_value_value(it.data);
         }
     }
