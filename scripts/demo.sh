@@ -22,13 +22,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number for the virtual X server.
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 3200x1200x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
+. "$(dirname "$0")/private-x.sh"
+start_private_x 3200x1200
 
 echo "demo: rendering frames"
 QT_QPA_PLATFORM=offscreen "$tools/subtitle-frames" --game "Red Dead Redemption 2" --size 1920x1080 \

@@ -23,14 +23,8 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-n=110
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 3200x1200x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
-openbox >/dev/null 2>&1 &
-pids+=($!)
+. "$(dirname "$0")/../../scripts/private-x.sh"
+start_private_x 3200x1200 openbox
 
 # Three subtitles, each shown for two seconds with a blank frame after it.
 printf '%s\n' "Артур^Нам нужно уехать до рассвета." "Датч^У меня есть план, и на этот раз он сработает." \

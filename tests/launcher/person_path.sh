@@ -38,14 +38,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export GLOSSIVOX_SECRET_KEY_FILE="$work/secret.key"
 unset QT_QPA_PLATFORM GLOSSIVOX_HOME GLOSSIVOX_ACCOUNTS
 
-n=130
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
-openbox >/dev/null 2>&1 &
-pids+=($!)
+. "$(dirname "$0")/../../scripts/private-x.sh"
+start_private_x 1280x800 openbox
 
 # The shipped program folder as a fresh install has it.
 home="$work/home"
