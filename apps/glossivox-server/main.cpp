@@ -1,6 +1,6 @@
-#include "core/paths.h"
 #include "server/account_service.h"
 #include "server/account_store.h"
+#include "server/data_folder.h"
 #include "server/espeak_synth.h"
 #include "server/mail_outbox.h"
 #include "server/speech_server.h"
@@ -8,56 +8,116 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <vector>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+
+#include <pthread.h>
 
 namespace {
-
-glx::server::SpeechServer* g_server = nullptr;
-
-void onSignal(int) {
-    // httplib's stop() only closes the listening socket: safe enough here.
-    if (g_server) g_server->stop();
-}
 
 void usage() {
     std::fprintf(stderr,
                  "usage: glossivox-server [--host ADDRESS] [--port N] [--accounts] [--data FOLDER]\n"
+                 "                        [--database FILE]\n"
                  "  serves the speech and account endpoints on ADDRESS:N (default 127.0.0.1:%d)\n"
-                 "  --accounts     speech requests need a token of a signed-in account\n"
-                 "                 (also when GLOSSIVOX_ACCOUNTS=1)\n"
-                 "  --data FOLDER  account database and mail outbox (default: the program\n"
-                 "                 folder's server/, the program folder being GLOSSIVOX_HOME or\n"
-                 "                 the folder of this executable)\n",
+                 "  --accounts       speech requests need a token of a signed-in account\n"
+                 "                   (also when GLOSSIVOX_ACCOUNTS=1)\n"
+                 "  --data FOLDER    mail outbox and, unless --database says otherwise, the account\n"
+                 "                   database (default: the program folder's server/, the program\n"
+                 "                   folder being GLOSSIVOX_HOME or the folder of this executable)\n"
+                 "  --database FILE  the SQLite account database (default: FOLDER/accounts.sqlite)\n"
+                 "Exits with status 1 when the port is taken or the account database cannot be used.\n",
                  glx::voice::kBundledServerPort);
 }
+
+// SIGTERM and SIGINT are taken by one thread with sigwait(), so that
+// stopping runs as ordinary code rather than inside a signal handler.
+class SignalStop {
+public:
+    SignalStop() {
+        sigemptyset(&m_set);
+        sigaddset(&m_set, SIGTERM);
+        sigaddset(&m_set, SIGINT);
+        // Before any other thread starts: every thread inherits the mask.
+        pthread_sigmask(SIG_BLOCK, &m_set, nullptr);
+    }
+    ~SignalStop() { finish(); }
+
+    // The server has stopped: no signal is waited for any more.
+    void finish() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_cv.notify_all();
+        if (m_thread.joinable()) {
+            pthread_kill(m_thread.native_handle(), SIGTERM);
+            m_thread.join();
+        }
+    }
+
+    // Calls `stop` on the first signal. The process ends at most
+    // kGraceMs later even if open requests hold it: every answered write is
+    // already committed, and the database survives an abrupt end.
+    void watch(glx::server::SpeechServer& server) {
+        m_thread = std::thread([this, &server] {
+            int sig = 0;
+            sigwait(&m_set, &sig);
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_done) return;
+            }
+            server.stop();
+            std::unique_lock lock(m_mutex);
+            if (!m_cv.wait_for(lock, std::chrono::milliseconds(kGraceMs), [this] { return m_done; })) {
+                std::fprintf(stderr, "glossivox-server: stopped without waiting for the open requests\n");
+                std::fflush(stderr);
+                std::_Exit(0);
+            }
+        });
+    }
+
+private:
+    static constexpr int kGraceMs = 1500;
+    sigset_t m_set{};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_done = false;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
+    SignalStop stopper;
     // Only for the program folder: no event loop runs.
     QCoreApplication app(argc, argv);
     std::string host = "127.0.0.1";
     int port = glx::voice::kBundledServerPort;
     bool accounts = qEnvironmentVariable("GLOSSIVOX_ACCOUNTS") == QLatin1String("1");
     std::string dataFolder;
+    std::string database;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--accounts") {
             accounts = true;
-        } else if ((a == "--host" || a == "--port" || a == "--data") && i + 1 < argc) {
+        } else if ((a == "--host" || a == "--port" || a == "--data" || a == "--database") && i + 1 < argc) {
             const std::string v = argv[++i];
             if (a == "--host") {
                 host = v;
             } else if (a == "--data") {
                 dataFolder = v;
+            } else if (a == "--database") {
+                database = v;
             } else {
                 char* end = nullptr;
                 const long p = std::strtol(v.c_str(), &end, 10);
@@ -75,62 +135,63 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (dataFolder.empty()) dataFolder = glx::server::defaultDataFolder();
+    if (database.empty()) database = glx::server::sqliteDatabasePath(dataFolder);
 
-    // The accounts live below the program folder; an installed program
-    // folder that is not writable falls back to the user's data folder.
-    std::vector<std::string> folders;
-    if (!dataFolder.empty()) {
-        folders.push_back(dataFolder);
-    } else {
-        folders.push_back(glx::core::programPath(QStringLiteral("/server")).toStdString());
-        folders.push_back((QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                           QStringLiteral("/glossivox/server"))
-                              .toStdString());
-    }
+    // The port first: a second server on a taken port ends at once, before
+    // it touches the database.
     glx::server::AccountStore store;
-    glx::server::MailOutbox outbox;
-    bool haveAccounts = false;
-    std::string error;
-    for (const std::string& folder : folders) {
-        outbox = glx::server::MailOutbox(folder + "/outbox");
-        error = "cannot create the folder";
-        if (QDir().mkpath(QString::fromStdString(folder)) && outbox.prepare(&error) &&
-            store.open(folder + "/accounts.sqlite", &error)) {
-            dataFolder = folder;
-            haveAccounts = true;
-            break;
-        }
-        std::fprintf(stderr, "glossivox-server: no account data in %s: %s\n", folder.c_str(), error.c_str());
-    }
-    // Speech goes on without accounts, unless it must check tokens.
-    if (!haveAccounts && accounts) return 1;
-
     glx::server::SpeechService::TokenCheck check;
     if (accounts) check = [&store](const std::string& token) { return store.isTokenValid(token); };
     glx::server::SpeechServer server(check);
-    const std::string linkHost = host == "0.0.0.0" || host == "::" ? std::string("127.0.0.1") : host;
-    std::unique_ptr<glx::server::AccountService> service;
     if (!server.bind(host, port)) {
-        std::fprintf(stderr, "glossivox-server: cannot listen on %s:%d\n", host.c_str(), port);
+        std::fprintf(stderr,
+                     "glossivox-server: cannot listen on %s:%d: %s. Another glossivox-server may be "
+                     "running there; stop it or start this one with --port N.\n",
+                     host.c_str(), port, server.bindError().c_str());
         return 1;
     }
-    if (haveAccounts) {
-        service = std::make_unique<glx::server::AccountService>(
-            store, outbox, "http://" + linkHost + ":" + std::to_string(server.port()) + "/server/");
-        server.serveAccounts(*service);
+
+    // Never another database in its place: users of a database that cannot
+    // be used would be told that their password is wrong.
+    glx::server::MailOutbox outbox(dataFolder + "/outbox");
+    std::string error;
+    if (!QDir().mkpath(QString::fromStdString(dataFolder))) {
+        std::fprintf(stderr,
+                     "glossivox-server: cannot create the data folder %s. Check its permissions or "
+                     "start with --data FOLDER.\n",
+                     dataFolder.c_str());
+        return 1;
     }
+    if (!outbox.prepare(&error)) {
+        std::fprintf(stderr, "glossivox-server: %s. Check its permissions or start with --data FOLDER.\n",
+                     error.c_str());
+        return 1;
+    }
+    if (!store.open(database, &error)) {
+        std::fprintf(stderr,
+                     "glossivox-server: cannot use the account database %s: %s.\n"
+                     "  Nothing was changed in it. Make the file and its folder writable, or restore\n"
+                     "  it from a backup (a damaged file can be moved aside; a new empty one is then\n"
+                     "  created), or start with --database FILE.\n",
+                     database.c_str(), error.c_str());
+        return 1;
+    }
+
+    const std::string linkHost = host == "0.0.0.0" || host == "::" ? std::string("127.0.0.1") : host;
+    glx::server::AccountService service(
+        store, outbox, "http://" + linkHost + ":" + std::to_string(server.port()) + "/server/");
+    server.serveAccounts(service);
     // After binding: espeak-ng's first load takes a moment, and clients
     // already wait in the socket's backlog meanwhile.
     if (!glx::server::EspeakSynth::instance().available())
         std::fprintf(stderr,
                      "glossivox-server: espeak-ng could not be initialised; speech requests will fail\n");
-    g_server = &server;
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
+    stopper.watch(server);
     std::printf("glossivox-server: listening on %s:%d%s; accounts in %s\n", host.c_str(), server.port(),
-                accounts ? " (speech needs a token)" : "", haveAccounts ? dataFolder.c_str() : "(none)");
+                accounts ? " (speech needs a token)" : "", database.c_str());
     std::fflush(stdout);
     server.listen();
-    g_server = nullptr;
+    stopper.finish();
     return 0;
 }

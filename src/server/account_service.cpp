@@ -1,5 +1,7 @@
 #include "server/account_service.h"
 
+#include <cstdio>
+
 namespace glx::server {
 
 namespace {
@@ -47,7 +49,11 @@ AccountReply AccountService::mailFor(const AccountOutcome& o, bool reset) {
     body += reset ? "Чтобы подтвердить смену пароля, откройте ссылку:\n"
                   : "Чтобы подтвердить адрес e-mail вашего аккаунта, откройте ссылку:\n";
     body += link + "\n\nСсылка действует 24 часа. Если вы ничего не запрашивали, удалите это письмо.\n";
-    if (m_outbox.write(o.email, subject, body).empty()) return {200, kMsgServerError};
+    std::string error;
+    if (m_outbox.write(o.email, subject, body, &error).empty()) {
+        std::fprintf(stderr, "glossivox-server: the mail was not sent: %s\n", error.c_str());
+        return {200, kMsgServerError};
+    }
     return {200, "otvet=[ok]"};
 }
 

@@ -17,8 +17,10 @@ namespace {
 
 constexpr std::size_t kSecretBytes = 32;
 
+// Ends with a real write (the schema's version into the file's header): a
+// file the server cannot write fails here, at start, rather than at the
+// first sign-up.
 const char* const kSchema = R"sql(
-PRAGMA foreign_keys = ON;
 CREATE TABLE IF NOT EXISTS accounts(
     id INTEGER PRIMARY KEY,
     login TEXT NOT NULL UNIQUE COLLATE NOCASE,
@@ -37,6 +39,7 @@ CREATE TABLE IF NOT EXISTS confirmations(
     kind INTEGER NOT NULL,
     new_hash TEXT,
     expires INTEGER NOT NULL);
+PRAGMA user_version = 1;
 )sql";
 
 // One prepared statement; values are bound, never spliced into the text.
@@ -68,6 +71,20 @@ public:
 private:
     sqlite3_stmt* m_stmt = nullptr;
 };
+
+// Runs a statement without values (transaction control, pragmas); false on failure.
+bool run(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Ends the open transaction: commits when `ok`, else rolls back. True only
+// when the commit went through: a commit can fail (disk full, I/O error),
+// and then nothing of the transaction is kept.
+bool finish(sqlite3* db, bool ok) {
+    if (ok && run(db, "COMMIT")) return true;
+    if (!sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
+    return false;
+}
 
 std::string toHex(const unsigned char* bytes, std::size_t n) {
     std::string out(n * 2 + 1, '\0');
@@ -171,27 +188,39 @@ bool AccountStore::open(const std::string& path, std::string* error) {
         sqlite3_close(m_db);
         m_db = nullptr;
     }
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    };
     // The file holds password hashes: readable by its owner only.
     const mode_t oldMask = ::umask(077);
     const int rc = sqlite3_open_v2(
         path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     ::umask(oldMask);
-    if (rc != SQLITE_OK) {
-        if (error) *error = m_db ? sqlite3_errmsg(m_db) : "out of memory";
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
+    if (rc != SQLITE_OK) return fail(m_db ? sqlite3_errmsg(m_db) : "out of memory");
+    // SQLite quietly opens a file it may not write as read-only; accounts
+    // that cannot be written are of no use to the server.
+    if (sqlite3_db_readonly(m_db, "main") == 1) return fail("the file is read-only");
     ::chmod(path.c_str(), 0600);
     sqlite3_busy_timeout(m_db, 5000);
+    {
+        // A damaged file is refused before anything is written into it.
+        Stmt check(m_db, "PRAGMA integrity_check");
+        const int step = check.step();
+        if (step != SQLITE_ROW) return fail(sqlite3_errmsg(m_db));
+        const std::string verdict = check.text(0);
+        if (verdict != "ok") return fail("the integrity check failed: " + verdict);
+    }
     char* msg = nullptr;
-    if (sqlite3_exec(m_db, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(m_db, kSchema, nullptr, nullptr, &msg) != SQLITE_OK) {
-        if (error) *error = msg ? msg : sqlite3_errmsg(m_db);
+    if (!run(m_db, "PRAGMA foreign_keys = ON") || !run(m_db, "PRAGMA journal_mode = WAL") ||
+        !run(m_db, "BEGIN IMMEDIATE") || sqlite3_exec(m_db, kSchema, nullptr, nullptr, &msg) != SQLITE_OK ||
+        !finish(m_db, true)) {
+        const std::string why = msg ? msg : sqlite3_errmsg(m_db);
         sqlite3_free(msg);
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
+        if (!sqlite3_get_autocommit(m_db)) run(m_db, "ROLLBACK");
+        return fail(why);
     }
     return true;
 }
@@ -241,19 +270,18 @@ AccountOutcome AccountStore::signUp(const std::string& login, const std::string&
     out.token = newSecret(&tokenHash);
 
     std::lock_guard lock(m_mutex);
-    if (!m_db) return refused(kMsgServerError);
-    sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (!m_db || !run(m_db, "BEGIN IMMEDIATE")) return refused(kMsgServerError);
     {
         Stmt taken(m_db, "SELECT (SELECT COUNT(*) FROM accounts WHERE login = ?1), "
                          "(SELECT COUNT(*) FROM accounts WHERE email = ?2)");
         taken.bind(1, login).bind(2, email);
         if (taken.step() != SQLITE_ROW) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            finish(m_db, false);
             return refused(kMsgServerError);
         }
         const char* problem = taken.integer(0) ? kMsgLoginTaken : taken.integer(1) ? kMsgEmailTaken : nullptr;
         if (problem) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            finish(m_db, false);
             return refused(problem);
         }
     }
@@ -268,8 +296,7 @@ AccountOutcome AccountStore::signUp(const std::string& login, const std::string&
             .bind(3, now());
         ok = token.step() == SQLITE_DONE;
     }
-    sqlite3_exec(m_db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-    if (!ok) return refused(kMsgServerError);
+    if (!finish(m_db, ok)) return refused(kMsgServerError);
     out.ok = true;
     return out;
 }
@@ -284,9 +311,12 @@ AccountOutcome AccountStore::signIn(const std::string& login, const std::string&
         if (!m_db) return refused(kMsgServerError);
         Stmt find(m_db, "SELECT id, pass_hash FROM accounts WHERE login = ?1");
         find.bind(1, login);
-        if (find.step() == SQLITE_ROW) {
+        const int rc = find.step();
+        if (rc == SQLITE_ROW) {
             id = find.integer(0);
             hash = find.text(1);
+        } else if (rc != SQLITE_DONE) {
+            return refused(kMsgServerError);
         }
     }
     if (id == 0 || !verifyPassword(hash, password)) return refused(kMsgWrongCredentials);
@@ -312,11 +342,14 @@ AccountOutcome AccountStore::requestSignupConfirmation(const std::string& login,
         if (!m_db) return refused(kMsgServerError);
         Stmt find(m_db, "SELECT id, pass_hash, email, login FROM accounts WHERE login = ?1 AND email = ?2");
         find.bind(1, login).bind(2, email);
-        if (find.step() == SQLITE_ROW) {
+        const int rc = find.step();
+        if (rc == SQLITE_ROW) {
             id = find.integer(0);
             hash = find.text(1);
             storedEmail = find.text(2);
             storedLogin = find.text(3);
+        } else if (rc != SQLITE_DONE) {
+            return refused(kMsgServerError);
         }
     }
     if (id == 0 || !verifyPassword(hash, password)) return refused(kMsgMailMismatch);
@@ -327,7 +360,7 @@ AccountOutcome AccountStore::requestSignupConfirmation(const std::string& login,
     std::lock_guard lock(m_mutex);
     Stmt clean(m_db, "DELETE FROM confirmations WHERE expires < ?1");
     clean.bind(1, now());
-    clean.step();
+    if (clean.step() != SQLITE_DONE) return refused(kMsgServerError);
     Stmt add(m_db, "INSERT INTO confirmations(code_hash, account, kind, expires) VALUES(?1, ?2, ?3, ?4)");
     add.bind(1, codeHash)
         .bind(2, id)
@@ -351,10 +384,13 @@ AccountOutcome AccountStore::requestPasswordReset(const std::string& email, cons
         if (!m_db) return refused(kMsgServerError);
         Stmt find(m_db, "SELECT id, email, login FROM accounts WHERE email = ?1");
         find.bind(1, email);
-        if (find.step() == SQLITE_ROW) {
+        const int rc = find.step();
+        if (rc == SQLITE_ROW) {
             id = find.integer(0);
             storedEmail = find.text(1);
             storedLogin = find.text(2);
+        } else if (rc != SQLITE_DONE) {
+            return refused(kMsgServerError);
         }
     }
     if (id == 0) return refused(kMsgUnknownEmail);
@@ -367,7 +403,7 @@ AccountOutcome AccountStore::requestPasswordReset(const std::string& email, cons
     std::lock_guard lock(m_mutex);
     Stmt clean(m_db, "DELETE FROM confirmations WHERE expires < ?1");
     clean.bind(1, now());
-    clean.step();
+    if (clean.step() != SQLITE_DONE) return refused(kMsgServerError);
     Stmt add(
         m_db,
         "INSERT INTO confirmations(code_hash, account, kind, new_hash, expires) VALUES(?1, ?2, ?3, ?4, ?5)");
@@ -386,13 +422,13 @@ AccountOutcome AccountStore::requestPasswordReset(const std::string& email, cons
 AccountOutcome AccountStore::confirm(const std::string& code) {
     const std::string codeHash = secretHash(code);
     std::lock_guard lock(m_mutex);
-    if (!m_db) return refused(kMsgServerError);
-    sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (!m_db || !run(m_db, "BEGIN IMMEDIATE")) return refused(kMsgServerError);
     Stmt find(m_db, "SELECT account, kind, new_hash, expires FROM confirmations WHERE code_hash = ?1");
     find.bind(1, codeHash);
-    if (find.step() != SQLITE_ROW) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return refused(kMsgBadLink);
+    const int found = find.step();
+    if (found != SQLITE_ROW) {
+        finish(m_db, false);
+        return refused(found == SQLITE_DONE ? kMsgBadLink : kMsgServerError);
     }
     const long long account = find.integer(0);
     const auto kind = static_cast<ConfirmationKind>(find.integer(1));
@@ -416,8 +452,7 @@ AccountOutcome AccountStore::confirm(const std::string& code) {
             ok = set.step() == SQLITE_DONE && revoke.step() == SQLITE_DONE;
         }
     }
-    sqlite3_exec(m_db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-    if (!ok) return refused(kMsgServerError);
+    if (!finish(m_db, ok)) return refused(kMsgServerError);
     if (expired) return refused(kMsgBadLink);
     AccountOutcome out;
     out.ok = true;

@@ -6,10 +6,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace glx::server {
 
@@ -21,6 +26,39 @@ QByteArray encodedWord(const std::string& text) {
 }
 
 std::atomic<unsigned> g_sequence{0};
+
+// Writes `bytes` to `path` whole or not at all: into a hidden file beside
+// it, flushed to the disk, then renamed into place. On any failure the
+// partial file is removed and false comes back with the reason.
+bool writeWhole(const QByteArray& path, const QByteArray& bytes, std::string* why) {
+    const int slash = path.lastIndexOf('/');
+    const QByteArray temp = path.left(slash + 1) + ".partial-" + path.mid(slash + 1);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    qsizetype done = 0;
+    int err = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && ::rename(temp.constData(), path.constData()) != 0) err = errno;
+    if (err) {
+        ::unlink(temp.constData());
+        *why = std::strerror(err);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -59,12 +97,11 @@ std::string MailOutbox::write(const std::string& to, const std::string& subject,
     content.replace("\n", "\r\n");
     text += content;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        if (error) *error = "cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
+    std::string why;
+    if (!writeWhole(QFile::encodeName(path), text, &why)) {
+        if (error) *error = "cannot write " + path.toStdString() + ": " + why;
         return {};
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return path.toStdString();
 }
 

@@ -1,12 +1,15 @@
 #include "server/speech_server.h"
 
 #include "server/account_service.h"
+#include "server/http_front.h"
 
-#include <httplib.h>
-
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
+
+#include <sys/socket.h>
 
 namespace glx::server {
 
@@ -14,9 +17,8 @@ namespace {
 
 using QueryParams = std::map<std::string, std::string>;
 
-// The library's own parameter parsing keeps "+" as it is; our clients
-// encode a blank as "+", so the query is decoded here. The first of
-// repeated keys wins.
+// Our clients encode a blank as "+", so "+" is decoded as a blank. The
+// first of repeated keys wins.
 QueryParams parseQuery(const std::string& target) {
     QueryParams out;
     const auto qm = target.find('?');
@@ -47,11 +49,16 @@ std::string value(const QueryParams& q, const char* key) {
 } // namespace
 
 SpeechServer::SpeechServer(SpeechService::TokenCheck check)
-    : m_http(std::make_unique<httplib::Server>()), m_service(std::move(check)) {
-    // Headers and body go out in separate writes: without this a short answer
-    // waits for the client's delayed acknowledgement (about 40 ms).
-    m_http->set_tcp_nodelay(true);
-    m_http->Get(kSpeechPath, [this](const httplib::Request& req, httplib::Response& res) {
+    : m_http(std::make_unique<HttpFront>()), m_service(std::move(check)) {
+    // The port is this server's alone: no SO_REUSEPORT, which would let a
+    // second server listen on it too and take half of the connections.
+    // SO_REUSEADDR only lets a restarted server bind while the old
+    // connections linger in TIME_WAIT.
+    m_http->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    m_http->route(kSpeechPath, [this](const HttpRequest& req) {
         const QueryParams q = parseQuery(req.target);
         SpeechParams p;
         p.hasText = q.count("text") > 0;
@@ -63,27 +70,25 @@ SpeechServer::SpeechServer(SpeechService::TokenCheck check)
         p.token = value(q, "token");
         p.idGame = value(q, "id_game");
         SpeechReply reply = m_service.answer(p);
-        res.status = reply.status;
-        res.set_content(std::move(reply.body), reply.contentType.c_str());
+        return HttpAnswer{reply.status, std::move(reply.contentType), std::move(reply.body)};
     });
 }
 
 void SpeechServer::serveAccounts(AccountService& service) {
-    m_http->Get(kAccountRoute, [&service](const httplib::Request& req, httplib::Response& res) {
-        const AccountReply reply = service.answer(req.matches[1].str(), parseQuery(req.target));
-        res.status = reply.status;
-        res.set_content(reply.body, "text/plain; charset=utf-8");
-    });
-    m_http->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        if (req.path.find(".php") == std::string::npos || req.path.find(kSpeechPath) != std::string::npos)
-            return;
-        std::fprintf(stderr, "glossivox-server: %s %s %d\n", req.method.c_str(), req.path.c_str(),
-                     res.status);
-    });
-    // An over-long request line is refused by the library before any route
-    // runs; say so in words the launcher can show.
-    m_http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.status == 414) res.set_content("Ошибка: слишком длинный запрос", "text/plain; charset=utf-8");
+    m_http->route(
+        kAccountRoute,
+        [&service](const HttpRequest& req) {
+            AccountReply reply = service.answer(req.match[1].str(), parseQuery(req.target));
+            HttpAnswer a;
+            a.status = reply.status;
+            a.body = std::move(reply.body);
+            return a;
+        },
+        true);
+    // Account requests are logged by path: their query strings carry
+    // passwords and never are.
+    m_http->setLog([](const HttpRequest& req, int status) {
+        std::fprintf(stderr, "glossivox-server: %s %s %d\n", req.method.c_str(), req.path.c_str(), status);
     });
 }
 
@@ -92,12 +97,16 @@ SpeechServer::~SpeechServer() {
 }
 
 bool SpeechServer::bind(const std::string& host, int port) {
-    if (port == 0) {
-        m_port = m_http->bind_to_any_port(host.c_str());
-        return m_port > 0;
+    errno = 0;
+    const bool ok = port == 0 ? (m_port = m_http->bind_to_any_port(host.c_str())) > 0
+                              : m_http->bind_to_port(host.c_str(), port);
+    if (!ok) {
+        m_bindError = errno == EADDRINUSE ? std::string("the port is already in use")
+                      : errno != 0        ? std::string(std::strerror(errno))
+                                          : std::string("the address is not available");
+        return false;
     }
-    if (!m_http->bind_to_port(host.c_str(), port)) return false;
-    m_port = port;
+    if (port != 0) m_port = port;
     return true;
 }
 
@@ -117,7 +126,7 @@ bool SpeechServer::start(const std::string& host, int port) {
 }
 
 void SpeechServer::stop() {
-    m_http->stop();
+    m_http->halt();
     if (m_thread.joinable()) m_thread.join();
 }
 

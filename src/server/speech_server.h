@@ -6,19 +6,16 @@
 #include <string>
 #include <thread>
 
-namespace httplib {
-class Server;
-}
-
 namespace glx::server {
 
 class AccountService;
+class HttpFront;
 
 inline constexpr const char* kSpeechPath = "/server/yandex_speech_3.php";
 
-// The bundled server: cpp-httplib serving the speech endpoint and, once
-// serveAccounts() was called, the account endpoints. Requests are served
-// concurrently by the library's thread pool.
+// The bundled server: the speech endpoint and, once serveAccounts() was
+// called, the account endpoints, on the HTTP front (see http_front.h).
+// Requests are served concurrently by a thread pool.
 class SpeechServer {
 public:
     explicit SpeechServer(SpeechService::TokenCheck check = {});
@@ -31,8 +28,10 @@ public:
     // status: their query strings carry passwords and never are.
     void serveAccounts(AccountService& service);
 
-    // Binds host:port (port 0: any free port). False when binding failed.
+    // Binds host:port (port 0: any free port). False when binding failed,
+    // also when another process listens on the port; bindError() says why.
     bool bind(const std::string& host, int port);
+    const std::string& bindError() const { return m_bindError; }
     int port() const { return m_port; }
     // Serves until stop(); blocks the calling thread.
     bool listen();
@@ -41,10 +40,11 @@ public:
     void stop();
 
 private:
-    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<HttpFront> m_http;
     SpeechService m_service;
     std::thread m_thread;
     int m_port = 0;
+    std::string m_bindError;
 };
 
 } // namespace glx::server
