@@ -26,7 +26,7 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data
   pulseaudio pulseaudio-utils sox libsox-fmt-mp3 lame
   # server
-  libsqlite3-dev libcpp-httplib-dev
+  libsqlite3-dev libcpp-httplib-dev libicu-dev libpq-dev
   # launcher pages
   libjs-jquery libjs-bootstrap4
   # fonts for rendering Cyrillic test frames

@@ -25,18 +25,24 @@
 namespace {
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: glossivox-server [--host ADDRESS] [--port N] [--accounts] [--data FOLDER]\n"
-                 "                        [--database FILE]\n"
-                 "  serves the speech and account endpoints on ADDRESS:N (default 127.0.0.1:%d)\n"
-                 "  --accounts       speech requests need a token of a signed-in account\n"
-                 "                   (also when GLOSSIVOX_ACCOUNTS=1)\n"
-                 "  --data FOLDER    mail outbox and, unless --database says otherwise, the account\n"
-                 "                   database (default: the program folder's server/, the program\n"
-                 "                   folder being GLOSSIVOX_HOME or the folder of this executable)\n"
-                 "  --database FILE  the SQLite account database (default: FOLDER/accounts.sqlite)\n"
-                 "Exits with status 1 when the port is taken or the account database cannot be used.\n",
-                 glx::voice::kBundledServerPort);
+    std::fprintf(
+        stderr,
+        "usage: glossivox-server [--host ADDRESS] [--port N] [--accounts] [--data FOLDER]\n"
+        "                        [--database FILE|postgresql://...] [--token-days N] [--behind-proxy]\n"
+        "  serves the speech and account endpoints on ADDRESS:N (default 127.0.0.1:%d)\n"
+        "  --accounts       speech requests need a token of a signed-in account\n"
+        "                   (also when GLOSSIVOX_ACCOUNTS=1)\n"
+        "  --data FOLDER    mail outbox and, unless --database says otherwise, the account\n"
+        "                   database (default: the program folder's server/, the program\n"
+        "                   folder being GLOSSIVOX_HOME or the folder of this executable)\n"
+        "  --database FILE  the SQLite account database (default: FOLDER/accounts.sqlite),\n"
+        "                   or a PostgreSQL address, e.g. postgresql://glx@db.example/glossivox,\n"
+        "                   which several instances of the server may share\n"
+        "  --token-days N   a sign-in's token is accepted for N days (default %d)\n"
+        "  --behind-proxy   a reverse proxy on this machine forwards the requests: the\n"
+        "                   client's address is read from its X-Real-IP header\n"
+        "Exits with status 1 when the port is taken or the account database cannot be used.\n",
+        glx::voice::kBundledServerPort, glx::server::kDefaultTokenLifetimeDays);
 }
 
 // SIGTERM and SIGINT are taken by one thread with sigwait(), so that
@@ -106,11 +112,17 @@ int main(int argc, char** argv) {
     bool accounts = qEnvironmentVariable("GLOSSIVOX_ACCOUNTS") == QLatin1String("1");
     std::string dataFolder;
     std::string database;
+    int tokenDays = glx::server::kDefaultTokenLifetimeDays;
+    bool behindProxy = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--accounts") {
             accounts = true;
-        } else if ((a == "--host" || a == "--port" || a == "--data" || a == "--database") && i + 1 < argc) {
+        } else if (a == "--behind-proxy") {
+            behindProxy = true;
+        } else if ((a == "--host" || a == "--port" || a == "--data" || a == "--database" ||
+                    a == "--token-days") &&
+                   i + 1 < argc) {
             const std::string v = argv[++i];
             if (a == "--host") {
                 host = v;
@@ -118,6 +130,14 @@ int main(int argc, char** argv) {
                 dataFolder = v;
             } else if (a == "--database") {
                 database = v;
+            } else if (a == "--token-days") {
+                char* end = nullptr;
+                const long d = std::strtol(v.c_str(), &end, 10);
+                if (!end || *end != '\0' || d < 1 || d > 3650) {
+                    std::fprintf(stderr, "glossivox-server: bad number of days: %s\n", v.c_str());
+                    return 2;
+                }
+                tokenDays = static_cast<int>(d);
             } else {
                 char* end = nullptr;
                 const long p = std::strtol(v.c_str(), &end, 10);
@@ -144,6 +164,7 @@ int main(int argc, char** argv) {
     glx::server::SpeechService::TokenCheck check;
     if (accounts) check = [&store](const std::string& token) { return store.isTokenValid(token); };
     glx::server::SpeechServer server(check);
+    server.trustProxyHeader(behindProxy);
     if (!server.bind(host, port)) {
         std::fprintf(stderr,
                      "glossivox-server: cannot listen on %s:%d: %s. Another glossivox-server may be "
@@ -168,13 +189,19 @@ int main(int argc, char** argv) {
                      error.c_str());
         return 1;
     }
+    store.setTokenLifetimeDays(tokenDays);
     if (!store.open(database, &error)) {
+        const bool remote = glx::server::isPostgresAddress(database);
         std::fprintf(stderr,
-                     "glossivox-server: cannot use the account database %s: %s.\n"
-                     "  Nothing was changed in it. Make the file and its folder writable, or restore\n"
-                     "  it from a backup (a damaged file can be moved aside; a new empty one is then\n"
-                     "  created), or start with --database FILE.\n",
-                     database.c_str(), error.c_str());
+                     remote
+                         ? "glossivox-server: cannot use the account database %s: %s.\n"
+                           "  Check that the PostgreSQL server runs and that the user may create and\n"
+                           "  write tables in the database.\n"
+                         : "glossivox-server: cannot use the account database %s: %s.\n"
+                           "  Nothing was changed in it. Make the file and its folder writable, or restore\n"
+                           "  it from a backup (a damaged file can be moved aside; a new empty one is then\n"
+                           "  created), or start with --database FILE.\n",
+                     glx::server::describeDatabase(database).c_str(), error.c_str());
         return 1;
     }
 
@@ -189,7 +216,7 @@ int main(int argc, char** argv) {
                      "glossivox-server: espeak-ng could not be initialised; speech requests will fail\n");
     stopper.watch(server);
     std::printf("glossivox-server: listening on %s:%d%s; accounts in %s\n", host.c_str(), server.port(),
-                accounts ? " (speech needs a token)" : "", database.c_str());
+                accounts ? " (speech needs a token)" : "", store.describe().c_str());
     std::fflush(stdout);
     server.listen();
     stopper.finish();

@@ -16,14 +16,14 @@ std::string value(const std::map<std::string, std::string>& q, const char* key) 
 AccountService::AccountService(AccountStore& store, MailOutbox outbox, std::string linkBase)
     : m_store(store), m_outbox(std::move(outbox)), m_linkBase(std::move(linkBase)) {}
 
-AccountReply AccountService::answer(const std::string& endpoint,
-                                    const std::map<std::string, std::string>& q) {
+AccountReply AccountService::answer(const std::string& endpoint, const std::map<std::string, std::string>& q,
+                                    const std::string& clientAddress) {
     if (endpoint == "connect") return {200, "connect=[ok]"};
     if (endpoint == "prod_login" || endpoint == "signup2") {
         const AccountOutcome o =
             endpoint == "signup2"
                 ? m_store.signUp(value(q, "login"), value(q, "email"), value(q, "password"), value(q, "ref"))
-                : m_store.signIn(value(q, "login"), value(q, "password"));
+                : m_store.signIn(value(q, "login"), value(q, "password"), clientAddress);
         if (!o.ok) return {200, o.message};
         return {200, "Token=[" + o.token + "]"};
     }
@@ -42,6 +42,8 @@ AccountReply AccountService::answer(const std::string& endpoint,
 
 AccountReply AccountService::mailFor(const AccountOutcome& o, bool reset) {
     if (!o.ok) return {200, o.message};
+    // A reset for an unknown address is answered like any other.
+    if (o.code.empty()) return {200, "otvet=[ok]"};
     const std::string link = m_linkBase + "confirm.php?code=" + o.code;
     const std::string subject =
         reset ? "Glossivox: подтверждение смены пароля" : "Glossivox: подтверждение регистрации";

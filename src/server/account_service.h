@@ -25,7 +25,9 @@ struct AccountReply {
 //  - "connect": "connect=[ok]"
 //  - "prod_login", "signup2": "Token=[<hex>]" or the refusal
 //  - "v3_mail_signup", "v3_mail_vosstanovlenie": a mail with a confirmation
-//    link goes to the outbox, then "otvet=[ok]"; otherwise the refusal
+//    link goes to the outbox, then "otvet=[ok]"; otherwise the refusal (a
+//    reset for an address no account has is answered "otvet=[ok]" too,
+//    and no mail goes out)
 //  - "confirm": the text of the confirmation page
 // Thread-safe.
 class AccountService {
@@ -34,7 +36,10 @@ public:
     // in "/" (e.g. "http://127.0.0.1:47511/server/").
     AccountService(AccountStore& store, MailOutbox outbox, std::string linkBase);
 
-    AccountReply answer(const std::string& endpoint, const std::map<std::string, std::string>& query);
+    // `clientAddress` is whom failed sign-ins are counted against as well
+    // as the login.
+    AccountReply answer(const std::string& endpoint, const std::map<std::string, std::string>& query,
+                        const std::string& clientAddress = {});
     AccountStore& store() { return m_store; }
 
 private:

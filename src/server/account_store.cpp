@@ -1,96 +1,64 @@
 #include "server/account_store.h"
 
-#include <sodium.h>
-#include <sqlite3.h>
+#include "server/account_text.h"
 
+#include <sodium.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
-#include <string_view>
-#include <vector>
-
-#include <sys/stat.h>
 
 namespace glx::server {
 
 namespace {
 
 constexpr std::size_t kSecretBytes = 32;
+constexpr int kSchemaVersion = 2;
 
-// Ends with a real write (the schema's version into the file's header): a
-// file the server cannot write fails here, at start, rather than at the
-// first sign-up.
-const char* const kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS accounts(
-    id INTEGER PRIMARY KEY,
-    login TEXT NOT NULL UNIQUE COLLATE NOCASE,
-    email TEXT NOT NULL UNIQUE COLLATE NOCASE,
-    pass_hash TEXT NOT NULL,
-    referrer TEXT NOT NULL DEFAULT '',
-    confirmed INTEGER NOT NULL DEFAULT 0,
-    created INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS tokens(
-    token_hash TEXT PRIMARY KEY,
-    account INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
-    created INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS confirmations(
-    code_hash TEXT PRIMARY KEY,
-    account INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
-    kind INTEGER NOT NULL,
-    new_hash TEXT,
-    expires INTEGER NOT NULL);
-PRAGMA user_version = 1;
-)sql";
-
-// One prepared statement; values are bound, never spliced into the text.
-class Stmt {
-public:
-    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
-    ~Stmt() { sqlite3_finalize(m_stmt); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-
-    bool ok() const { return m_stmt != nullptr; }
-    Stmt& bind(int i, const std::string& v) {
-        sqlite3_bind_text(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Stmt& bind(int i, long long v) {
-        sqlite3_bind_int64(m_stmt, i, v);
-        return *this;
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
-    long long integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
-    std::string text(int col) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, col)))
-                 : std::string();
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
+// The tables, in SQL both SQLite and PostgreSQL read; %ID% is the dialect's
+// auto-numbered key. Times are seconds since the epoch, a token's
+// creation milliseconds (so that the oldest of one second is still known).
+const char* const kTables[] = {
+    "CREATE TABLE IF NOT EXISTS accounts("
+    " id %ID%,"
+    " login TEXT NOT NULL,"
+    " login_key TEXT NOT NULL UNIQUE,"
+    " email TEXT NOT NULL,"
+    " email_key TEXT NOT NULL UNIQUE,"
+    " pass_hash TEXT NOT NULL,"
+    " referrer TEXT NOT NULL DEFAULT '',"
+    " confirmed INTEGER NOT NULL DEFAULT 0,"
+    " created BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS tokens("
+    " token_hash TEXT PRIMARY KEY,"
+    " account BIGINT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " created BIGINT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS tokens_by_account ON tokens(account, created)",
+    "CREATE TABLE IF NOT EXISTS confirmations("
+    " code_hash TEXT PRIMARY KEY,"
+    " account BIGINT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " kind INTEGER NOT NULL,"
+    " new_hash TEXT,"
+    " expires BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sign_in_failures("
+    " subject TEXT PRIMARY KEY,"
+    " failures INTEGER NOT NULL,"
+    " locked_until BIGINT NOT NULL,"
+    " last_failure BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS schema_info(version INTEGER NOT NULL)",
 };
-
-// Runs a statement without values (transaction control, pragmas); false on failure.
-bool run(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-// Ends the open transaction: commits when `ok`, else rolls back. True only
-// when the commit went through: a commit can fail (disk full, I/O error),
-// and then nothing of the transaction is kept.
-bool finish(sqlite3* db, bool ok) {
-    if (ok && run(db, "COMMIT")) return true;
-    if (!sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
-    return false;
-}
 
 std::string toHex(const unsigned char* bytes, std::size_t n) {
     std::string out(n * 2 + 1, '\0');
     sodium_bin2hex(out.data(), out.size(), bytes, n);
     out.pop_back();
     return out;
+}
+
+std::string num(long long v) {
+    return std::to_string(v);
 }
 
 AccountOutcome refused(const char* message) {
@@ -105,14 +73,17 @@ bool validLogin(const std::string& login) {
     return login.front() != ' ' && login.back() != ' ';
 }
 
-bool validPassword(const std::string& password) {
+// At least kMinPasswordChars characters, not blanks only, not the login.
+bool validPassword(const std::string& password, const std::string& loginKey) {
     const long long n = utf8PrintableLength(password);
-    return n >= 1 && n <= static_cast<long long>(kMaxPasswordChars);
+    if (n < static_cast<long long>(kMinPasswordChars) || n > static_cast<long long>(kMaxPasswordChars))
+        return false;
+    return !isBlankOnly(password) && (loginKey.empty() || comparisonKey(password) != loginKey);
 }
 
 bool validEmail(const std::string& email) {
     const long long n = utf8PrintableLength(email);
-    if (n < 3 || n > static_cast<long long>(kMaxEmailChars)) return false;
+    if (n < 3 || n > static_cast<long long>(kMaxEmailChars) || hasHiddenCharacters(email)) return false;
     const auto at = email.find('@');
     if (at == std::string::npos || at == 0 || at + 1 >= email.size() ||
         email.find('@', at + 1) != std::string::npos)
@@ -126,6 +97,10 @@ const char* encodingProblem(std::initializer_list<const std::string*> values) {
     for (const std::string* v : values)
         if (utf8PrintableLength(*v) < 0) return kMsgBadEncoding;
     return nullptr;
+}
+
+std::string loginSubject(const std::string& loginKey) {
+    return "login:" + loginKey;
 }
 
 } // namespace
@@ -174,53 +149,110 @@ std::string secretHash(const std::string& secret) {
     return toHex(out, sizeof out);
 }
 
+std::string lockedMessage(long long seconds) {
+    seconds = std::max(1LL, seconds);
+    const std::string left = seconds < 60 ? num(seconds) + " с" : num((seconds + 59) / 60) + " мин";
+    return std::string(kMsgLockedPrefix) + " Повторите через " + left + ".";
+}
+
 AccountStore::AccountStore() {
     if (sodium_init() < 0) std::abort();
 }
 
-AccountStore::~AccountStore() {
-    if (m_db) sqlite3_close(m_db);
+AccountStore::~AccountStore() = default;
+
+std::string AccountStore::describe() const {
+    return m_db ? m_db->describe() : std::string();
 }
 
-bool AccountStore::open(const std::string& path, std::string* error) {
-    std::lock_guard lock(m_mutex);
-    if (m_db) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
+bool AccountStore::open(const std::string& location, std::string* error) {
+    m_db = isPostgresAddress(location) ? openPostgresDatabase(location, error)
+                                       : openSqliteDatabase(location, error);
+    if (!m_db) return false;
+    if (!createTables(error)) {
+        m_db.reset();
+        return false;
     }
+    if (m_dummyHash.empty()) m_dummyHash = hashPassword("no such account, no such password");
+    return !m_dummyHash.empty();
+}
+
+bool AccountStore::createTables(std::string* error) {
+    auto db = m_db->acquire();
     const auto fail = [&](const std::string& why) {
         if (error) *error = why;
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        db->rollback();
         return false;
     };
-    // The file holds password hashes: readable by its owner only.
-    const mode_t oldMask = ::umask(077);
-    const int rc = sqlite3_open_v2(
-        path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    ::umask(oldMask);
-    if (rc != SQLITE_OK) return fail(m_db ? sqlite3_errmsg(m_db) : "out of memory");
-    // SQLite quietly opens a file it may not write as read-only; accounts
-    // that cannot be written are of no use to the server.
-    if (sqlite3_db_readonly(m_db, "main") == 1) return fail("the file is read-only");
-    ::chmod(path.c_str(), 0600);
-    sqlite3_busy_timeout(m_db, 5000);
-    {
-        // A damaged file is refused before anything is written into it.
-        Stmt check(m_db, "PRAGMA integrity_check");
-        const int step = check.step();
-        if (step != SQLITE_ROW) return fail(sqlite3_errmsg(m_db));
-        const std::string verdict = check.text(0);
-        if (verdict != "ok") return fail("the integrity check failed: " + verdict);
+    if (!db->begin()) return fail("cannot start writing: " + db->exec("SELECT 1").error);
+    const bool sqlite = m_db->dialect() == SqlDialect::Sqlite;
+    // Instances starting together create the tables one after the other.
+    if (!sqlite) {
+        const SqlResult lock = db->exec("SELECT pg_advisory_xact_lock(7274911)");
+        if (!lock.ok) return fail(lock.error);
     }
-    char* msg = nullptr;
-    if (!run(m_db, "PRAGMA foreign_keys = ON") || !run(m_db, "PRAGMA journal_mode = WAL") ||
-        !run(m_db, "BEGIN IMMEDIATE") || sqlite3_exec(m_db, kSchema, nullptr, nullptr, &msg) != SQLITE_OK ||
-        !finish(m_db, true)) {
-        const std::string why = msg ? msg : sqlite3_errmsg(m_db);
-        sqlite3_free(msg);
-        if (!sqlite3_get_autocommit(m_db)) run(m_db, "ROLLBACK");
-        return fail(why);
+    // The first layout (no comparison keys, token times in seconds) is
+    // brought up to date in place.
+    int version = 0;
+    const SqlResult info =
+        db->exec(sqlite ? "SELECT COUNT(*) FROM sqlite_master WHERE name = 'schema_info'"
+                        : "SELECT COUNT(*) FROM information_schema.tables "
+                          "WHERE table_name = 'schema_info' AND table_schema = current_schema()");
+    if (!info.ok) return fail(info.error);
+    if (info.integer(0, 0) > 0) {
+        const SqlResult v = db->exec("SELECT MAX(version) FROM schema_info");
+        if (!v.ok) return fail(v.error);
+        version = static_cast<int>(v.integer(0, 0));
+    } else if (sqlite) {
+        const SqlResult old = db->exec("SELECT COUNT(*) FROM sqlite_master WHERE name = 'accounts'");
+        if (!old.ok) return fail(old.error);
+        if (old.integer(0, 0) > 0) version = 1;
+    }
+    if (version > kSchemaVersion)
+        return fail("the database was made by a newer version of glossivox-server (layout " + num(version) +
+                    ")");
+    if (version == 1) {
+        for (const char* sql : {"ALTER TABLE accounts ADD COLUMN login_key TEXT",
+                                "ALTER TABLE accounts ADD COLUMN email_key TEXT",
+                                "UPDATE tokens SET created = created * 1000"}) {
+            const SqlResult r = db->exec(sql);
+            if (!r.ok) return fail(r.error);
+        }
+        const SqlResult rows = db->exec("SELECT id, login, email FROM accounts");
+        if (!rows.ok) return fail(rows.error);
+        for (const auto& row : rows.rows) {
+            const SqlResult r =
+                db->exec("UPDATE accounts SET login = $1, login_key = $2, email_key = $3 WHERE id = $4",
+                         {toNfc(row[1]), comparisonKey(row[1]), comparisonKey(row[2]), row[0]});
+            if (!r.ok) return fail(r.error);
+        }
+        for (const char* sql : {"CREATE UNIQUE INDEX accounts_login_key ON accounts(login_key)",
+                                "CREATE UNIQUE INDEX accounts_email_key ON accounts(email_key)"}) {
+            const SqlResult r = db->exec(sql);
+            if (!r.ok)
+                return fail("two accounts have logins or e-mail addresses that differ only in case or "
+                            "Unicode form (" +
+                            r.error + ")");
+        }
+    }
+    const std::string id =
+        sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY";
+    for (const char* table : kTables) {
+        std::string sql = table;
+        if (const auto at = sql.find("%ID%"); at != std::string::npos) sql.replace(at, 4, id);
+        const SqlResult r = db->exec(sql);
+        if (!r.ok) return fail(r.error);
+    }
+    // A real write on every start: a database the server cannot write
+    // fails here, not at the first sign-up.
+    for (const std::string& sql : {std::string("DELETE FROM schema_info"),
+                                   "INSERT INTO schema_info(version) VALUES(" + num(kSchemaVersion) + ")"}) {
+        const SqlResult r = db->exec(sql);
+        if (!r.ok) return fail(r.error);
+    }
+    if (!db->commit()) {
+        if (error) *error = "cannot write: " + db->exec("SELECT 1").error;
+        return false;
     }
     return true;
 }
@@ -228,6 +260,11 @@ bool AccountStore::open(const std::string& path, std::string* error) {
 long long AccountStore::now() const {
     using namespace std::chrono;
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count() + m_clockOffset;
+}
+
+long long AccountStore::nowMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + m_clockOffset * 1000;
 }
 
 std::string AccountStore::newSecret(std::string* hashHex) {
@@ -254,80 +291,133 @@ bool AccountStore::verifyPassword(const std::string& hash, const std::string& pa
     return ok;
 }
 
-AccountOutcome AccountStore::signUp(const std::string& login, const std::string& email,
+bool AccountStore::addToken(SqlConnection& db, const std::string& account, std::string* token) {
+    std::string tokenHash;
+    *token = newSecret(&tokenHash);
+    const long long created = nowMs();
+    const SqlResult add = db.exec("INSERT INTO tokens(token_hash, account, created) VALUES($1, $2, $3)",
+                                  {tokenHash, account, num(created)});
+    if (!add.ok) return false;
+    // Expired tokens go, and all but the newest few.
+    const SqlResult trim = db.exec(
+        "DELETE FROM tokens WHERE account = $1 AND (created <= $2 OR token_hash NOT IN "
+        "(SELECT token_hash FROM tokens WHERE account = $1 ORDER BY created DESC, token_hash LIMIT $3))",
+        {account, num(created - m_tokenLifetimeSeconds * 1000), num(kMaxTokensPerAccount)});
+    return trim.ok;
+}
+
+long long AccountStore::lockedFor(SqlConnection& db, const std::string& loginSubj,
+                                  const std::string& addressSubj, bool* ok) {
+    const SqlResult r =
+        db.exec("SELECT MAX(locked_until) FROM sign_in_failures WHERE subject = $1 OR subject = $2",
+                {loginSubj, addressSubj.empty() ? loginSubj : addressSubj});
+    *ok = r.ok;
+    if (!r.ok || !r.hasRow()) return 0;
+    return std::max(0LL, r.integer(0, 0) - now());
+}
+
+bool AccountStore::recordFailure(SqlConnection& db, const std::string& subject, int freeFailures) {
+    const long long t = now();
+    const SqlResult r = db.exec(
+        "INSERT INTO sign_in_failures(subject, failures, locked_until, last_failure) VALUES($1, 1, 0, $2) "
+        "ON CONFLICT(subject) DO UPDATE SET failures = CASE WHEN sign_in_failures.last_failure < $3 THEN 1 "
+        "ELSE sign_in_failures.failures + 1 END, last_failure = $2 RETURNING failures",
+        {subject, num(t), num(t - kFailureMemorySeconds)});
+    if (!r.ok || !r.hasRow()) return false;
+    const long long over = r.integer(0, 0) - freeFailures;
+    if (over <= 0) return true;
+    const long long lock = over > 20 ? kMaxLockSeconds : std::min(kMaxLockSeconds, 1LL << (over - 1));
+    return db
+        .exec("UPDATE sign_in_failures SET locked_until = $1 WHERE subject = $2", {num(t + lock), subject})
+        .ok;
+}
+
+AccountOutcome AccountStore::signUp(const std::string& loginTyped, const std::string& emailTyped,
                                     const std::string& password, const std::string& referrer) {
-    if (const char* p = encodingProblem({&login, &email, &password, &referrer})) return refused(p);
+    if (const char* p = encodingProblem({&loginTyped, &emailTyped, &password, &referrer})) return refused(p);
+    const std::string login = toNfc(loginTyped);
+    const std::string email = toNfc(emailTyped);
     if (!validLogin(login)) return refused(kMsgBadLogin);
+    if (hasHiddenCharacters(login)) return refused(kMsgHiddenInLogin);
     if (!validEmail(email)) return refused(kMsgBadEmail);
-    if (!validPassword(password)) return refused(kMsgBadPassword);
+    const std::string loginKey = comparisonKey(login);
+    const std::string emailKey = comparisonKey(email);
+    if (!validPassword(password, loginKey)) return refused(kMsgBadPassword);
     if (utf8PrintableLength(referrer) > static_cast<long long>(kMaxReferrerChars))
         return refused(kMsgBadReferrer);
 
     const std::string hash = hashPassword(password);
-    if (hash.empty()) return refused(kMsgServerError);
-    std::string tokenHash;
+    if (hash.empty() || !m_db) return refused(kMsgServerError);
+    auto db = m_db->acquire();
+    if (!db->begin()) return refused(kMsgServerError);
+    const auto taken = [&]() -> const char* {
+        const SqlResult r = db->exec("SELECT (SELECT COUNT(*) FROM accounts WHERE login_key = $1), "
+                                     "(SELECT COUNT(*) FROM accounts WHERE email_key = $2)",
+                                     {loginKey, emailKey});
+        if (!r.ok || !r.hasRow()) return kMsgServerError;
+        return r.integer(0, 0) ? kMsgLoginTaken : r.integer(0, 1) ? kMsgEmailTaken : nullptr;
+    };
+    if (const char* problem = taken()) {
+        db->rollback();
+        return refused(problem);
+    }
+    const SqlResult added =
+        db->exec("INSERT INTO accounts(login, login_key, email, email_key, pass_hash, referrer, "
+                 "created) VALUES($1, $2, $3, $4, $5, $6, $7) RETURNING id",
+                 {login, loginKey, email, emailKey, hash, referrer, num(now())});
+    if (!added.ok || !added.hasRow()) {
+        db->rollback();
+        // Another instance took the login or address in the meantime.
+        if (!added.duplicate) return refused(kMsgServerError);
+        const char* problem = taken();
+        return refused(problem ? problem : kMsgLoginTaken);
+    }
     AccountOutcome out;
-    out.token = newSecret(&tokenHash);
-
-    std::lock_guard lock(m_mutex);
-    if (!m_db || !run(m_db, "BEGIN IMMEDIATE")) return refused(kMsgServerError);
-    {
-        Stmt taken(m_db, "SELECT (SELECT COUNT(*) FROM accounts WHERE login = ?1), "
-                         "(SELECT COUNT(*) FROM accounts WHERE email = ?2)");
-        taken.bind(1, login).bind(2, email);
-        if (taken.step() != SQLITE_ROW) {
-            finish(m_db, false);
-            return refused(kMsgServerError);
-        }
-        const char* problem = taken.integer(0) ? kMsgLoginTaken : taken.integer(1) ? kMsgEmailTaken : nullptr;
-        if (problem) {
-            finish(m_db, false);
-            return refused(problem);
-        }
-    }
-    Stmt insert(
-        m_db, "INSERT INTO accounts(login, email, pass_hash, referrer, created) VALUES(?1, ?2, ?3, ?4, ?5)");
-    insert.bind(1, login).bind(2, email).bind(3, hash).bind(4, referrer).bind(5, now());
-    bool ok = insert.step() == SQLITE_DONE;
-    if (ok) {
-        Stmt token(m_db, "INSERT INTO tokens(token_hash, account, created) VALUES(?1, ?2, ?3)");
-        token.bind(1, tokenHash)
-            .bind(2, static_cast<long long>(sqlite3_last_insert_rowid(m_db)))
-            .bind(3, now());
-        ok = token.step() == SQLITE_DONE;
-    }
-    if (!finish(m_db, ok)) return refused(kMsgServerError);
+    if (!addToken(*db, added.text(0, 0), &out.token) || !db->commit()) return refused(kMsgServerError);
     out.ok = true;
     return out;
 }
 
-AccountOutcome AccountStore::signIn(const std::string& login, const std::string& password) {
+AccountOutcome AccountStore::signIn(const std::string& login, const std::string& password,
+                                    const std::string& clientAddress) {
     if (utf8PrintableLength(login) < 0 || utf8PrintableLength(password) < 0)
         return refused(kMsgWrongCredentials);
-    long long id = 0;
-    std::string hash;
+    if (!m_db) return refused(kMsgServerError);
+    const std::string loginKey = comparisonKey(login);
+    const std::string loginSubj = loginSubject(loginKey);
+    const std::string addressSubj = clientAddress.empty() ? std::string() : "address:" + clientAddress;
+    std::string id, hash;
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_db) return refused(kMsgServerError);
-        Stmt find(m_db, "SELECT id, pass_hash FROM accounts WHERE login = ?1");
-        find.bind(1, login);
-        const int rc = find.step();
-        if (rc == SQLITE_ROW) {
-            id = find.integer(0);
-            hash = find.text(1);
-        } else if (rc != SQLITE_DONE) {
-            return refused(kMsgServerError);
+        auto db = m_db->acquire();
+        bool ok = false;
+        const long long locked = lockedFor(*db, loginSubj, addressSubj, &ok);
+        if (!ok) return refused(kMsgServerError);
+        if (locked > 0) {
+            AccountOutcome o;
+            o.message = lockedMessage(locked);
+            return o;
+        }
+        const SqlResult r = db->exec("SELECT id, pass_hash FROM accounts WHERE login_key = $1", {loginKey});
+        if (!r.ok) return refused(kMsgServerError);
+        if (r.hasRow()) {
+            id = r.text(0, 0);
+            hash = r.text(0, 1);
         }
     }
-    if (id == 0 || !verifyPassword(hash, password)) return refused(kMsgWrongCredentials);
-
-    std::string tokenHash;
+    // An unknown login costs the same hash as a known one.
+    const bool right = verifyPassword(id.empty() ? m_dummyHash : hash, password) && !id.empty();
+    auto db = m_db->acquire();
+    if (!db->begin()) return refused(kMsgServerError);
+    if (!right) {
+        const bool kept = recordFailure(*db, loginSubj, kFreeFailuresPerLogin) &&
+                          (addressSubj.empty() || recordFailure(*db, addressSubj, kFreeFailuresPerAddress));
+        if (!kept || !db->commit()) return refused(kMsgServerError);
+        return refused(kMsgWrongCredentials);
+    }
     AccountOutcome out;
-    out.token = newSecret(&tokenHash);
-    std::lock_guard lock(m_mutex);
-    Stmt token(m_db, "INSERT INTO tokens(token_hash, account, created) VALUES(?1, ?2, ?3)");
-    token.bind(1, tokenHash).bind(2, id).bind(3, now());
-    if (token.step() != SQLITE_DONE) return refused(kMsgServerError);
+    if (!db->exec("DELETE FROM sign_in_failures WHERE subject = $1", {loginSubj}).ok ||
+        !addToken(*db, id, &out.token) || !db->commit())
+        return refused(kMsgServerError);
     out.ok = true;
     return out;
 }
@@ -335,85 +425,85 @@ AccountOutcome AccountStore::signIn(const std::string& login, const std::string&
 AccountOutcome AccountStore::requestSignupConfirmation(const std::string& login, const std::string& email,
                                                        const std::string& password) {
     if (encodingProblem({&login, &email, &password})) return refused(kMsgMailMismatch);
-    long long id = 0;
-    std::string hash, storedEmail, storedLogin;
+    if (!m_db) return refused(kMsgServerError);
+    std::string id, hash, storedEmail, storedLogin;
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_db) return refused(kMsgServerError);
-        Stmt find(m_db, "SELECT id, pass_hash, email, login FROM accounts WHERE login = ?1 AND email = ?2");
-        find.bind(1, login).bind(2, email);
-        const int rc = find.step();
-        if (rc == SQLITE_ROW) {
-            id = find.integer(0);
-            hash = find.text(1);
-            storedEmail = find.text(2);
-            storedLogin = find.text(3);
-        } else if (rc != SQLITE_DONE) {
-            return refused(kMsgServerError);
+        auto db = m_db->acquire();
+        const SqlResult r = db->exec(
+            "SELECT id, pass_hash, email, login FROM accounts WHERE login_key = $1 AND email_key = $2",
+            {comparisonKey(login), comparisonKey(email)});
+        if (!r.ok) return refused(kMsgServerError);
+        if (r.hasRow()) {
+            id = r.text(0, 0);
+            hash = r.text(0, 1);
+            storedEmail = r.text(0, 2);
+            storedLogin = r.text(0, 3);
         }
     }
-    if (id == 0 || !verifyPassword(hash, password)) return refused(kMsgMailMismatch);
+    if (!verifyPassword(id.empty() ? m_dummyHash : hash, password) || id.empty())
+        return refused(kMsgMailMismatch);
 
-    std::string codeHash;
     AccountOutcome out;
+    std::string codeHash;
     out.code = newSecret(&codeHash);
-    std::lock_guard lock(m_mutex);
-    Stmt clean(m_db, "DELETE FROM confirmations WHERE expires < ?1");
-    clean.bind(1, now());
-    if (clean.step() != SQLITE_DONE) return refused(kMsgServerError);
-    Stmt add(m_db, "INSERT INTO confirmations(code_hash, account, kind, expires) VALUES(?1, ?2, ?3, ?4)");
-    add.bind(1, codeHash)
-        .bind(2, id)
-        .bind(3, static_cast<long long>(ConfirmationKind::Signup))
-        .bind(4, now() + kConfirmationLifetimeSeconds);
-    if (add.step() != SQLITE_DONE) return refused(kMsgServerError);
+    auto db = m_db->acquire();
+    if (!db->begin() || !db->exec("DELETE FROM confirmations WHERE expires < $1", {num(now())}).ok ||
+        !db->exec("INSERT INTO confirmations(code_hash, account, kind, expires) VALUES($1, $2, $3, $4)",
+                  {codeHash, id, num(static_cast<int>(ConfirmationKind::Signup)),
+                   num(now() + kConfirmationLifetimeSeconds)})
+             .ok ||
+        !db->commit())
+        return refused(kMsgServerError);
     out.ok = true;
     out.email = storedEmail;
     out.login = storedLogin;
     return out;
 }
 
-AccountOutcome AccountStore::requestPasswordReset(const std::string& email, const std::string& newPassword) {
-    if (const char* p = encodingProblem({&email, &newPassword})) return refused(p);
+AccountOutcome AccountStore::requestPasswordReset(const std::string& emailTyped,
+                                                  const std::string& newPassword) {
+    if (const char* p = encodingProblem({&emailTyped, &newPassword})) return refused(p);
+    const std::string email = toNfc(emailTyped);
     if (!validEmail(email)) return refused(kMsgBadEmail);
-    if (!validPassword(newPassword)) return refused(kMsgBadPassword);
-    long long id = 0;
-    std::string storedEmail, storedLogin;
+    if (!validPassword(newPassword, {})) return refused(kMsgBadPassword);
+    if (!m_db) return refused(kMsgServerError);
+    std::string id, storedEmail, storedLogin, loginKey;
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_db) return refused(kMsgServerError);
-        Stmt find(m_db, "SELECT id, email, login FROM accounts WHERE email = ?1");
-        find.bind(1, email);
-        const int rc = find.step();
-        if (rc == SQLITE_ROW) {
-            id = find.integer(0);
-            storedEmail = find.text(1);
-            storedLogin = find.text(2);
-        } else if (rc != SQLITE_DONE) {
-            return refused(kMsgServerError);
+        auto db = m_db->acquire();
+        const SqlResult r = db->exec("SELECT id, email, login, login_key FROM accounts WHERE email_key = $1",
+                                     {comparisonKey(email)});
+        if (!r.ok) return refused(kMsgServerError);
+        if (r.hasRow()) {
+            id = r.text(0, 0);
+            storedEmail = r.text(0, 1);
+            storedLogin = r.text(0, 2);
+            loginKey = r.text(0, 3);
         }
     }
-    if (id == 0) return refused(kMsgUnknownEmail);
+    // Hashed whether or not the address is known, so both answers take as long.
     const std::string hash = hashPassword(newPassword);
     if (hash.empty()) return refused(kMsgServerError);
+    AccountOutcome out;
+    out.ok = true;
+    if (id.empty()) return out; // answered as done; no mail goes out
+    if (!validPassword(newPassword, loginKey)) return refused(kMsgBadPassword);
 
     std::string codeHash;
-    AccountOutcome out;
     out.code = newSecret(&codeHash);
-    std::lock_guard lock(m_mutex);
-    Stmt clean(m_db, "DELETE FROM confirmations WHERE expires < ?1");
-    clean.bind(1, now());
-    if (clean.step() != SQLITE_DONE) return refused(kMsgServerError);
-    Stmt add(
-        m_db,
-        "INSERT INTO confirmations(code_hash, account, kind, new_hash, expires) VALUES(?1, ?2, ?3, ?4, ?5)");
-    add.bind(1, codeHash)
-        .bind(2, id)
-        .bind(3, static_cast<long long>(ConfirmationKind::Reset))
-        .bind(4, hash)
-        .bind(5, now() + kConfirmationLifetimeSeconds);
-    if (add.step() != SQLITE_DONE) return refused(kMsgServerError);
-    out.ok = true;
+    auto db = m_db->acquire();
+    // A newer link voids the older ones: only the last password asked for
+    // can be set.
+    if (!db->begin() ||
+        !db->exec("DELETE FROM confirmations WHERE expires < $1 OR (account = $2 AND kind = $3)",
+                  {num(now()), id, num(static_cast<int>(ConfirmationKind::Reset))})
+             .ok ||
+        !db->exec("INSERT INTO confirmations(code_hash, account, kind, new_hash, expires) VALUES($1, $2, $3, "
+                  "$4, $5)",
+                  {codeHash, id, num(static_cast<int>(ConfirmationKind::Reset)), hash,
+                   num(now() + kConfirmationLifetimeSeconds)})
+             .ok ||
+        !db->commit())
+        return refused(kMsgServerError);
     out.email = storedEmail;
     out.login = storedLogin;
     return out;
@@ -421,38 +511,41 @@ AccountOutcome AccountStore::requestPasswordReset(const std::string& email, cons
 
 AccountOutcome AccountStore::confirm(const std::string& code) {
     const std::string codeHash = secretHash(code);
-    std::lock_guard lock(m_mutex);
-    if (!m_db || !run(m_db, "BEGIN IMMEDIATE")) return refused(kMsgServerError);
-    Stmt find(m_db, "SELECT account, kind, new_hash, expires FROM confirmations WHERE code_hash = ?1");
-    find.bind(1, codeHash);
-    const int found = find.step();
-    if (found != SQLITE_ROW) {
-        finish(m_db, false);
-        return refused(found == SQLITE_DONE ? kMsgBadLink : kMsgServerError);
+    if (!m_db) return refused(kMsgServerError);
+    auto db = m_db->acquire();
+    if (!db->begin()) return refused(kMsgServerError);
+    const SqlResult found =
+        db->exec("SELECT c.account, c.kind, c.new_hash, c.expires, a.login_key FROM confirmations c "
+                 "JOIN accounts a ON a.id = c.account WHERE c.code_hash = $1",
+                 {codeHash});
+    if (!found.ok || !found.hasRow()) {
+        db->rollback();
+        return refused(found.ok ? kMsgBadLink : kMsgServerError);
     }
-    const long long account = find.integer(0);
-    const auto kind = static_cast<ConfirmationKind>(find.integer(1));
-    const std::string newHash = find.text(2);
-    const bool expired = find.integer(3) < now();
+    const std::string account = found.text(0, 0);
+    const auto kind = static_cast<ConfirmationKind>(found.integer(0, 1));
+    const std::string newHash = found.text(0, 2);
+    const bool expired = found.integer(0, 3) < now();
+    const std::string loginKey = found.text(0, 4);
 
-    bool ok = true;
-    Stmt used(m_db, "DELETE FROM confirmations WHERE code_hash = ?1");
-    used.bind(1, codeHash);
-    ok = used.step() == SQLITE_DONE;
+    bool ok = db->exec("DELETE FROM confirmations WHERE code_hash = $1", {codeHash}).ok;
     if (ok && !expired) {
         // Following any link proves the mailbox.
-        Stmt mark(m_db, "UPDATE accounts SET confirmed = 1 WHERE id = ?1");
-        mark.bind(1, account);
-        ok = mark.step() == SQLITE_DONE;
+        ok = db->exec("UPDATE accounts SET confirmed = 1 WHERE id = $1", {account}).ok;
         if (ok && kind == ConfirmationKind::Reset) {
-            Stmt set(m_db, "UPDATE accounts SET pass_hash = ?1 WHERE id = ?2");
-            set.bind(1, newHash).bind(2, account);
-            Stmt revoke(m_db, "DELETE FROM tokens WHERE account = ?1");
-            revoke.bind(1, account);
-            ok = set.step() == SQLITE_DONE && revoke.step() == SQLITE_DONE;
+            ok = db->exec("UPDATE accounts SET pass_hash = $1 WHERE id = $2", {newHash, account}).ok &&
+                 db->exec("DELETE FROM tokens WHERE account = $1", {account}).ok &&
+                 db->exec("DELETE FROM confirmations WHERE account = $1 AND kind = $2",
+                          {account, num(static_cast<int>(ConfirmationKind::Reset))})
+                     .ok &&
+                 db->exec("DELETE FROM sign_in_failures WHERE subject = $1", {loginSubject(loginKey)}).ok;
         }
     }
-    if (!finish(m_db, ok)) return refused(kMsgServerError);
+    if (!ok) {
+        db->rollback();
+        return refused(kMsgServerError);
+    }
+    if (!db->commit()) return refused(kMsgServerError);
     if (expired) return refused(kMsgBadLink);
     AccountOutcome out;
     out.ok = true;
@@ -461,28 +554,26 @@ AccountOutcome AccountStore::confirm(const std::string& code) {
 }
 
 bool AccountStore::isTokenValid(const std::string& token) {
-    if (token.empty()) return false;
-    const std::string hash = secretHash(token);
-    std::lock_guard lock(m_mutex);
-    if (!m_db) return false;
-    Stmt find(m_db, "SELECT 1 FROM tokens WHERE token_hash = ?1");
-    find.bind(1, hash);
-    return find.step() == SQLITE_ROW;
+    if (token.empty() || !m_db) return false;
+    auto db = m_db->acquire();
+    const SqlResult r = db->exec("SELECT 1 FROM tokens WHERE token_hash = $1 AND created > $2",
+                                 {secretHash(token), num(nowMs() - m_tokenLifetimeSeconds * 1000)});
+    return r.ok && r.hasRow();
 }
 
 bool AccountStore::isConfirmed(const std::string& login) {
-    std::lock_guard lock(m_mutex);
     if (!m_db) return false;
-    Stmt find(m_db, "SELECT confirmed FROM accounts WHERE login = ?1");
-    find.bind(1, login);
-    return find.step() == SQLITE_ROW && find.integer(0) != 0;
+    auto db = m_db->acquire();
+    const SqlResult r =
+        db->exec("SELECT confirmed FROM accounts WHERE login_key = $1", {comparisonKey(login)});
+    return r.ok && r.hasRow() && r.integer(0, 0) != 0;
 }
 
 long long AccountStore::accountCount() {
-    std::lock_guard lock(m_mutex);
     if (!m_db) return 0;
-    Stmt count(m_db, "SELECT COUNT(*) FROM accounts");
-    return count.step() == SQLITE_ROW ? count.integer(0) : 0;
+    auto db = m_db->acquire();
+    const SqlResult r = db->exec("SELECT COUNT(*) FROM accounts");
+    return r.ok && r.hasRow() ? r.integer(0, 0) : 0;
 }
 
 } // namespace glx::server

@@ -77,8 +77,9 @@ SpeechServer::SpeechServer(SpeechService::TokenCheck check)
 void SpeechServer::serveAccounts(AccountService& service) {
     m_http->route(
         kAccountRoute,
-        [&service](const HttpRequest& req) {
-            AccountReply reply = service.answer(req.match[1].str(), parseQuery(req.target));
+        [this, &service](const HttpRequest& req) {
+            AccountReply reply =
+                service.answer(req.match[1].str(), parseQuery(req.target), clientAddress(req));
             HttpAnswer a;
             a.status = reply.status;
             a.body = std::move(reply.body);
@@ -90,6 +91,15 @@ void SpeechServer::serveAccounts(AccountService& service) {
     m_http->setLog([](const HttpRequest& req, int status) {
         std::fprintf(stderr, "glossivox-server: %s %s %d\n", req.method.c_str(), req.path.c_str(), status);
     });
+}
+
+std::string SpeechServer::clientAddress(const HttpRequest& req) const {
+    // Only a proxy on this machine is believed about whom it forwards.
+    if (m_trustProxy && (req.remoteAddress == "127.0.0.1" || req.remoteAddress == "::1")) {
+        const auto it = req.headers.find("x-real-ip");
+        if (it != req.headers.end() && !it->second.empty() && it->second.size() <= 64) return it->second;
+    }
+    return req.remoteAddress;
 }
 
 SpeechServer::~SpeechServer() {

@@ -10,6 +10,7 @@ namespace glx::server {
 
 class AccountService;
 class HttpFront;
+struct HttpRequest;
 
 inline constexpr const char* kSpeechPath = "/server/yandex_speech_3.php";
 
@@ -28,6 +29,10 @@ public:
     // status: their query strings carry passwords and never are.
     void serveAccounts(AccountService& service);
 
+    // Behind a reverse proxy on the same machine: the client's address is
+    // taken from the proxy's X-Real-IP header (for counting failed sign-ins).
+    void trustProxyHeader(bool on) { m_trustProxy = on; }
+
     // Binds host:port (port 0: any free port). False when binding failed,
     // also when another process listens on the port; bindError() says why.
     bool bind(const std::string& host, int port);
@@ -40,11 +45,14 @@ public:
     void stop();
 
 private:
+    std::string clientAddress(const HttpRequest& req) const;
+
     std::unique_ptr<HttpFront> m_http;
     SpeechService m_service;
     std::thread m_thread;
     int m_port = 0;
     std::string m_bindError;
+    bool m_trustProxy = false;
 };
 
 } // namespace glx::server

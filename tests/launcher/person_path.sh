@@ -89,7 +89,7 @@ waitShowing 35 486 "$blue" || fail "no sign-up page"
 # Sign-up page: login, e-mail, password, remember me, "Зарегистрироваться".
 typeIn 200 162 "gamer"
 typeIn 200 239 "gamer@example.org"
-typeIn 200 316 "p&s#'Яx"
+typeIn 200 316 "p&s#'Яx-42"
 at 32 439
 at 200 486 0
 waitFor grep -q '^Login=gamer' "$home/sys/system.ini" || fail "sign-up wrote no Login"

@@ -133,7 +133,7 @@ TEST_F(AccountServerTest, SignUpSignInAndTheTokenOpensSpeech) {
 }
 
 TEST_F(AccountServerTest, RefusalsWriteNothingAndDoNotTellLoginFromPassword) {
-    ASSERT_FALSE(token(signUp("olga", "olga@example.org", "secret1")).empty());
+    ASSERT_FALSE(token(signUp("olga", "olga@example.org", "secret-one")).empty());
     struct Case {
         const char* name;
         std::string answer;
@@ -141,19 +141,22 @@ TEST_F(AccountServerTest, RefusalsWriteNothingAndDoNotTellLoginFromPassword) {
     };
     const std::string longText(100 * 1024, 'x');
     const Case cases[] = {
-        {"wrong password", signIn("olga", "secret2"), kMsgWrongCredentials},
-        {"unknown login", signIn("nobody", "secret1"), kMsgWrongCredentials},
+        {"wrong password", signIn("olga", "secret-two"), kMsgWrongCredentials},
+        {"unknown login", signIn("nobody", "secret-one"), kMsgWrongCredentials},
         {"empty", signIn("", ""), kMsgWrongCredentials},
-        {"duplicate login (other case)", signUp("OLGA", "o2@example.org", "x"), kMsgLoginTaken},
-        {"duplicate e-mail", signUp("olga2", "OLGA@example.org", "x"), kMsgEmailTaken},
-        {"no e-mail", signUp("petr", "", "x"), kMsgBadEmail},
-        {"e-mail with a header break", signUp("petr", "a@b.c\r\nBcc: x@y.z", "x"), kMsgBadEncoding},
+        {"duplicate login (other case)", signUp("OLGA", "o2@example.org", "long enough"), kMsgLoginTaken},
+        {"duplicate e-mail", signUp("olga2", "OLGA@example.org", "long enough"), kMsgEmailTaken},
+        {"no e-mail", signUp("petr", "", "long enough"), kMsgBadEmail},
+        {"e-mail with a header break", signUp("petr", "a@b.c\r\nBcc: x@y.z", "long enough"), kMsgBadEncoding},
         {"empty password", signUp("petr", "p@example.org", ""), kMsgBadPassword},
-        {"login with blanks around", signUp(" petr", "p@example.org", "x"), kMsgBadLogin},
-        {"login of 65 characters", signUp(std::string(65, 'l'), "p@example.org", "x"), kMsgBadLogin},
-        {"not UTF-8", body("signup2.php?login=%FF%FE&email=p%40example.org&password=x"), kMsgBadEncoding},
-        {"reset of an unknown e-mail", body("v3_mail_vosstanovlenie.php?email=none%40example.org&password=n"),
-         kMsgUnknownEmail},
+        {"login with blanks around", signUp(" petr", "p@example.org", "long enough"), kMsgBadLogin},
+        {"login of 65 characters", signUp(std::string(65, 'l'), "p@example.org", "long enough"),
+         kMsgBadLogin},
+        {"not UTF-8", body("signup2.php?login=%FF%FE&email=p%40example.org&password=longenough"),
+         kMsgBadEncoding},
+        // Answered as done, so that addresses cannot be probed; no mail goes out.
+        {"reset of an unknown e-mail",
+         body("v3_mail_vosstanovlenie.php?email=none%40example.org&password=new-password"), "otvet=[ok]"},
         {"mail with a wrong password",
          body("v3_mail_signup.php?login=olga&email=olga%40example.org&password=no"), kMsgMailMismatch},
     };
@@ -164,7 +167,7 @@ TEST_F(AccountServerTest, RefusalsWriteNothingAndDoNotTellLoginFromPassword) {
 
     // 100 KB in each field: refused in words, nothing stored, the server goes on.
     for (int field = 0; field < 4; ++field) {
-        std::string v[4] = {"big", "big@example.org", "pw", ""};
+        std::string v[4] = {"big", "big@example.org", "long-enough", ""};
         v[field] = longText;
         auto res = get("signup2.php?login=" + v[0] + "&email=" + v[1] + "&password=" + v[2] + "&ref=" + v[3]);
         ASSERT_TRUE(res) << field;
@@ -173,17 +176,18 @@ TEST_F(AccountServerTest, RefusalsWriteNothingAndDoNotTellLoginFromPassword) {
     }
     EXPECT_THAT(body("prod_login.php?login=" + longText + "&password=" + longText), HasSubstr("Ошибка"));
     EXPECT_EQ(store.accountCount(), 1);
-    EXPECT_FALSE(token(signIn("olga", "secret1")).empty());
+    EXPECT_FALSE(token(signIn("olga", "secret-one")).empty());
 }
 
 TEST_F(AccountServerTest, SqlMetacharactersAreJustText) {
     const std::string nasty = "x'); DROP TABLE accounts; --\"%_\\";
     const std::string email = "o'hara--@example.org";
-    ASSERT_FALSE(token(signUp(nasty, email, nasty, nasty)).empty());
-    EXPECT_FALSE(token(signIn(nasty, nasty)).empty());
-    EXPECT_EQ(signIn("x%", nasty), kMsgWrongCredentials); // LIKE wildcards match nothing
+    const std::string pass = nasty + "pw";
+    ASSERT_FALSE(token(signUp(nasty, email, pass, nasty)).empty());
+    EXPECT_FALSE(token(signIn(nasty, pass)).empty());
+    EXPECT_EQ(signIn("x%", pass), kMsgWrongCredentials); // LIKE wildcards match nothing
     EXPECT_EQ(
-        body("v3_mail_signup.php?login=" + enc(nasty) + "&email=" + enc(email) + "&password=" + enc(nasty)),
+        body("v3_mail_signup.php?login=" + enc(nasty) + "&email=" + enc(email) + "&password=" + enc(pass)),
         "otvet=[ok]");
     EXPECT_EQ(store.accountCount(), 1);
 }
@@ -192,10 +196,11 @@ TEST_F(AccountServerTest, ConcurrentSignUps) {
     std::vector<std::future<std::string>> same, different;
     for (int i = 0; i < 6; ++i) {
         same.push_back(std::async(std::launch::async, [this, i] {
-            return signUp("race", "race" + std::to_string(i) + "@example.org", "pw");
+            return signUp("race", "race" + std::to_string(i) + "@example.org", "long enough");
         }));
         different.push_back(std::async(std::launch::async, [this, i] {
-            return signUp("user" + std::to_string(i), "user" + std::to_string(i) + "@example.org", "pw");
+            return signUp("user" + std::to_string(i), "user" + std::to_string(i) + "@example.org",
+                          "long enough");
         }));
     }
     int winners = 0;
@@ -213,10 +218,11 @@ TEST_F(AccountServerTest, ConcurrentSignUps) {
 }
 
 TEST_F(AccountServerTest, ConfirmationLinksAreSingleUseAndExpire) {
-    const std::string pass = "first";
+    const std::string pass = "first-pass";
     const std::string oldToken = token(signUp("anna", "anna@example.org", pass));
     ASSERT_FALSE(oldToken.empty());
-    EXPECT_EQ(body("v3_mail_signup.php?login=anna&email=anna%40example.org&password=first"), "otvet=[ok]");
+    EXPECT_EQ(body("v3_mail_signup.php?login=anna&email=anna%40example.org&password=first-pass"),
+              "otvet=[ok]");
     std::string code;
     const std::string mail = lastMail(&code);
     EXPECT_THAT(mail, HasSubstr("To: anna@example.org"));
@@ -230,14 +236,14 @@ TEST_F(AccountServerTest, ConfirmationLinksAreSingleUseAndExpire) {
     EXPECT_EQ(body("v3_mail_vosstanovlenie.php?email=ANNA%40example.org&password=second%26more"),
               "otvet=[ok]");
     lastMail(&code);
-    EXPECT_FALSE(token(signIn("anna", "first")).empty());
+    EXPECT_FALSE(token(signIn("anna", "first-pass")).empty());
     EXPECT_EQ(signIn("anna", "second&more"), kMsgWrongCredentials);
     EXPECT_EQ(body("confirm.php?code=" + code), kMsgPasswordChanged);
-    EXPECT_EQ(signIn("anna", "first"), kMsgWrongCredentials);
+    EXPECT_EQ(signIn("anna", "first-pass"), kMsgWrongCredentials);
     EXPECT_FALSE(token(signIn("anna", "second&more")).empty());
     EXPECT_FALSE(store.isTokenValid(oldToken));
 
-    EXPECT_EQ(body("v3_mail_vosstanovlenie.php?email=anna%40example.org&password=third"), "otvet=[ok]");
+    EXPECT_EQ(body("v3_mail_vosstanovlenie.php?email=anna%40example.org&password=third-pass"), "otvet=[ok]");
     lastMail(&code);
     store.setClockOffset(kConfirmationLifetimeSeconds + 60);
     EXPECT_EQ(body("confirm.php?code=" + code), kMsgBadLink);
@@ -289,10 +295,10 @@ TEST(AccountServerProgram, KeepsItsDataUnderTheProgramFolder) {
     auto res = client.Get("/server//connect.php");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, "connect=[ok]");
-    auto up = client.Get("/server/signup2.php?login=a&email=a%40b.c&password=p");
+    auto up = client.Get("/server/signup2.php?login=a&email=a%40b.c&password=longenough");
     ASSERT_TRUE(up);
     EXPECT_THAT(up->body, HasSubstr("Token=["));
-    auto mail = client.Get("/server/v3_mail_signup.php?login=a&email=a%40b.c&password=p");
+    auto mail = client.Get("/server/v3_mail_signup.php?login=a&email=a%40b.c&password=longenough");
     ASSERT_TRUE(mail);
     EXPECT_EQ(mail->body, "otvet=[ok]");
     auto speech = client.Get((std::string(kSpeechPath) + "?text=a&voice=zahar&token=nope").c_str());

@@ -257,10 +257,9 @@ TEST(FullDisk, NothingIsAnsweredAsDoneThatWasNotKept) {
                     HasSubstr("Token=["))
             << login;
     }
+    // (Asked of the store: from one address, the many refusals would lock it.)
     for (const std::string& login : refused)
-        EXPECT_EQ(get("prod_login.php?login=" + login + "&password=" + enc("long enough")),
-                  kMsgWrongCredentials)
-            << login;
+        EXPECT_EQ(store.signIn(login, "long enough").message, kMsgWrongCredentials) << login;
     // With room again, the mail goes out whole.
     EXPECT_EQ(get("v3_mail_signup.php?login=mailer&email=m%40example.org&password=" + enc("long enough")),
               "otvet=[ok]");
