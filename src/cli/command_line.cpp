@@ -118,18 +118,33 @@ int usageError(const CliStreams& io, const QString& command, const QString& erro
     return kExitUsage;
 }
 
-constexpr OptionSpec kRecognizeOptions[] = {{"game", Arity::One},     {"screen", Arity::One},
-                                            {"window", Arity::One},   {"debug-images", Arity::Flag},
-                                            {"gamepad", Arity::Flag}, {"two-players", Arity::Flag},
-                                            {"help", Arity::Flag}};
-constexpr OptionSpec kReplayOptions[] = {
-    {"game", Arity::One},     {"frames", Arity::Many},      {"interval-ms", Arity::One},
-    {"window", Arity::One},   {"wav-dir", Arity::One},      {"debug-images", Arity::Flag},
-    {"gamepad", Arity::Flag}, {"two-players", Arity::Flag}, {"help", Arity::Flag}};
+constexpr OptionSpec kRecognizeOptions[] = {{"game", Arity::One},          {"profile", Arity::One},
+                                            {"screen", Arity::One},        {"window", Arity::One},
+                                            {"debug-images", Arity::Flag}, {"gamepad", Arity::Flag},
+                                            {"two-players", Arity::Flag},  {"help", Arity::Flag}};
+constexpr OptionSpec kReplayOptions[] = {{"game", Arity::One},          {"profile", Arity::One},
+                                         {"frames", Arity::Many},       {"interval-ms", Arity::One},
+                                         {"window", Arity::One},        {"wav-dir", Arity::One},
+                                         {"debug-images", Arity::Flag}, {"gamepad", Arity::Flag},
+                                         {"two-players", Arity::Flag},  {"help", Arity::Flag}};
 constexpr OptionSpec kSpeakTextOptions[] = {
     {"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
 constexpr OptionSpec kVoiceOptions[] = {{"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
 constexpr OptionSpec kProfilesOptions[] = {{"help", Arity::Flag}};
+constexpr OptionSpec kMakeProfileOptions[] = {
+    {"title", Arity::One},          {"window-title", Arity::One}, {"process", Arity::One},
+    {"area", Arity::One},           {"client", Arity::One},       {"text-colour", Arity::One},
+    {"speaker-colour", Arity::One}, {"tolerance", Arity::One},    {"frames", Arity::One},
+    {"parse", Arity::One},          {"language", Arity::One},     {"out", Arity::One},
+    {"help", Arity::Flag}};
+
+// --game, or --profile naming a player's profile file.
+bool requireGameOrProfile(const ParsedArgs& parsed, QString& error) {
+    if (!parsed.value(QStringLiteral("game")).isEmpty() || !parsed.value(QStringLiteral("profile")).isEmpty())
+        return true;
+    error = QStringLiteral("--game or --profile is required");
+    return false;
+}
 constexpr OptionSpec kSayOptions[] = {{"voice", Arity::One}, {"volume", Arity::One}, {"tempo", Arity::One},
                                       {"pitch", Arity::One}, {"eq125", Arity::One},  {"eq1k", Arity::One},
                                       {"eq8k", Arity::One},  {"out", Arity::One},    {"help", Arity::Flag}};
@@ -146,13 +161,15 @@ QString usageText() {
         "folder: $GLOSSIVOX_HOME, else the folder of this program.\n"
         "\n"
         "Commands:\n"
-        "  recognize --game TITLE --screen IMAGE [--window X,Y,W,H] [--debug-images]\n"
+        "  recognize (--game TITLE | --profile FILE) --screen IMAGE [--window X,Y,W,H]\n"
+        "            [--debug-images]\n"
         "            [--gamepad] [--two-players]\n"
         "      One scan cycle of the game's profile with IMAGE as the screen (the game\n"
         "      window is the whole image unless --window gives its client area).\n"
         "      Prints one JSON object per line the cycle would voice:\n"
         "      {\"speaker\":...,\"text\":...,\"confidence\":...}; nothing when it voices nothing.\n"
-        "  replay --game TITLE --frames F1 F2 ... [--interval-ms N] [--window X,Y,W,H]\n"
+        "  replay (--game TITLE | --profile FILE) --frames F1 F2 ... [--interval-ms N]\n"
+        "         [--window X,Y,W,H]\n"
         "         [--wav-dir DIR] [--debug-images] [--gamepad] [--two-players]\n"
         "      The scan loop over the frames as a recorded screen, printing its log.\n"
         "      Without --interval-ms the screen shows the next frame after every\n"
@@ -165,6 +182,19 @@ QString usageText() {
         "      every voiced line) into the program folder's log folder.\n"
         "      --gamepad and --two-players (recognize and replay) play the Divinity\n"
         "      games as with the main window's gamepad and two-player check boxes.\n"
+        "      --profile FILE (recognize and replay) runs a player's profile file\n"
+        "      that is not installed in the program folder's profiles folder.\n"
+        "  make-profile --title TITLE --area X,Y,W,H --client WxH --text-colour R,G,B\n"
+        "               [--tolerance N] [--speaker-colour R,G,B] [--frames 1|3]\n"
+        "               [--parse colon|above|none] [--language rus|eng|rus+eng]\n"
+        "               [--window-title TEXT] [--process NAME.exe] --out FILE\n"
+        "      Writes the profile file the profile-maker window writes for that\n"
+        "      pointing: the subtitle area in pixels of a client of WxH, the text\n"
+        "      (and speaker) colour with a tolerance of N (0..120, default 40), one\n"
+        "      frame for a still scene or three for a moving one. Defaults: --frames 1,\n"
+        "      --parse colon, --language rus, the window title is TITLE, any process.\n"
+        "      Written as profiles/TITLE.profile below the program folder, the game\n"
+        "      is listed with the others (games list, profiles, --game TITLE).\n"
         "  profiles\n"
         "      The games that have a scan profile, one a line: the title, a tab and\n"
         "      the window sizes its layout covers (\"W1..W2xH1..H2\" for a range;\n"
@@ -209,6 +239,8 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
         specs = kSayOptions;
     else if (command == QStringLiteral("profiles"))
         specs = kProfilesOptions;
+    else if (command == QStringLiteral("make-profile"))
+        specs = kMakeProfileOptions;
     else
         return usageError(io, {}, QStringLiteral("unknown command \"%1\"").arg(command));
 
@@ -225,12 +257,23 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
         if (!noPositional(parsed, error)) return usageError(io, command, error);
         return runProfiles(io);
     }
+    if (command == QStringLiteral("make-profile")) {
+        if (!requireOptions(parsed, {"title", "area", "client", "text-colour", "out"}, error) ||
+            !noPositional(parsed, error))
+            return usageError(io, command, error);
+        const auto v = [&parsed](const char* name) { return parsed.value(QLatin1String(name)); };
+        const MakeProfileOptions o{v("title"),  v("window-title"), v("process"),        v("area"),
+                                   v("client"), v("text-colour"),  v("speaker-colour"), v("tolerance"),
+                                   v("frames"), v("parse"),        v("language"),       v("out")};
+        return runMakeProfile(o, io);
+    }
     if (command == QStringLiteral("recognize")) {
         RecognizeOptions o;
-        if (!requireOptions(parsed, {"game", "screen"}, error) || !noPositional(parsed, error) ||
-            !parseOptionalWindow(parsed, o.window, error))
+        if (!requireGameOrProfile(parsed, error) || !requireOptions(parsed, {"screen"}, error) ||
+            !noPositional(parsed, error) || !parseOptionalWindow(parsed, o.window, error))
             return usageError(io, command, error);
         o.game = parsed.value(QStringLiteral("game"));
+        o.profileFile = parsed.value(QStringLiteral("profile"));
         o.screenImage = parsed.value(QStringLiteral("screen"));
         o.debugImages = parsed.has(QStringLiteral("debug-images"));
         o.gamepad = parsed.has(QStringLiteral("gamepad"));
@@ -239,10 +282,11 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
     }
     if (command == QStringLiteral("replay")) {
         ReplayOptions o;
-        if (!requireOptions(parsed, {"game", "frames"}, error) || !noPositional(parsed, error) ||
-            !parseOptionalWindow(parsed, o.window, error))
+        if (!requireGameOrProfile(parsed, error) || !requireOptions(parsed, {"frames"}, error) ||
+            !noPositional(parsed, error) || !parseOptionalWindow(parsed, o.window, error))
             return usageError(io, command, error);
         o.game = parsed.value(QStringLiteral("game"));
+        o.profileFile = parsed.value(QStringLiteral("profile"));
         o.frames = parsed.options.value(QStringLiteral("frames"));
         o.debugImages = parsed.has(QStringLiteral("debug-images"));
         o.gamepad = parsed.has(QStringLiteral("gamepad"));

@@ -6,6 +6,7 @@
 #include "core/ini_file.h"
 #include "core/sys_record.h"
 #include "scan/game_identity.h"
+#include "scan/player_games.h"
 #include "scan/profile.h"
 #include "scan/start_stop.h"
 #include "voice/audio/audio_engine.h"
@@ -94,7 +95,10 @@ QString voicedLineJson(const VoicedLine& line) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-int runRecognize(const RecognizeOptions& options, const CliStreams& io) {
+int runRecognize(const RecognizeOptions& recognizeOptions, const CliStreams& io) {
+    RecognizeOptions options = recognizeOptions;
+    if (!options.profileFile.isEmpty() && !useProfileFile(options.profileFile, options.game, io))
+        return kExitFailure;
     QString error;
     std::unique_ptr<capture::StillScreen> screen = loadScreen({options.screenImage}, &error);
     if (!screen) {
@@ -128,7 +132,10 @@ int runRecognize(const RecognizeOptions& options, const CliStreams& io) {
     return kExitOk;
 }
 
-int runReplay(const ReplayOptions& options, const CliStreams& io) {
+int runReplay(const ReplayOptions& replayOptions, const CliStreams& io) {
+    ReplayOptions options = replayOptions;
+    if (!options.profileFile.isEmpty() && !useProfileFile(options.profileFile, options.game, io))
+        return kExitFailure;
     QString error;
     std::unique_ptr<capture::StillScreen> screen = loadScreen(options.frames, &error);
     if (!screen) {
@@ -205,10 +212,14 @@ QStringList profileListing() {
         if (sizes.isEmpty()) sizes << QStringLiteral("any");
         lines << game.identity.dispatchTitle + u'\t' + sizes.join(QStringLiteral(", "));
     }
+    // The player's games: their area is a share of any client.
+    for (const scan::PlayerGame* game : scan::playerGames())
+        lines << game->data.title + QStringLiteral("\tany (player-made)");
     return lines;
 }
 
 int runProfiles(const CliStreams& io) {
+    scan::reloadPlayerGames([&io](const QString& line) { io.err(QStringLiteral("murmurix-cli: ") + line); });
     for (const QString& line : profileListing())
         io.out(line);
     return kExitOk;

@@ -28,6 +28,7 @@ struct CliStreams {
 
 struct RecognizeOptions {
     QString game;
+    QString profileFile; // a player's profile file run without installing it
     QString screenImage;
     std::optional<WindowRect> window; // the whole image when not given
     bool debugImages = false;
@@ -37,6 +38,7 @@ struct RecognizeOptions {
 
 struct ReplayOptions {
     QString game;
+    QString profileFile; // a player's profile file run without installing it
     QStringList frames;
     // 0: the screen shows the next frame after every scan cycle. N > 0: the
     // recording shows frame k from k·N ms after Start on; the screen changes
@@ -49,6 +51,22 @@ struct ReplayOptions {
     bool gamepad = false;
     bool twoPlayers = false;
     std::chrono::milliseconds drainTimeout{120000};
+};
+
+// make-profile: the pointing of the profile-maker window given as text.
+struct MakeProfileOptions {
+    QString title;
+    QString windowTitle; // empty: the title
+    QString process;     // empty: any process
+    QString area;        // "X,Y,W,H" in pixels of the client
+    QString client;      // "WxH"
+    QString textColour;  // "R,G,B"
+    QString speakerColour;
+    QString tolerance;
+    QString frames;
+    QString parse;
+    QString language;
+    QString outFile;
 };
 
 struct SayOptions {
@@ -68,6 +86,12 @@ int runSpeakText(const QString& game, const QString& speaker, const QString& tex
 int runVoice(const QString& game, const QString& speaker, const CliStreams& io);
 int runSay(const SayOptions& options, const CliStreams& io);
 int runProfiles(const CliStreams& io);
+int runMakeProfile(const MakeProfileOptions& options, const CliStreams& io);
+
+// Registers a --profile file for this run and puts its title into `game`.
+// False (with the reason on `io.err`) when the file cannot be used or names
+// another game than --game.
+bool useProfileFile(const QString& profileFile, QString& game, const CliStreams& io);
 
 // "Title<TAB>size, size, ..." for every game with a scan profile, in the
 // order of the games table.

@@ -5,6 +5,7 @@
 #include "core/ini_file.h"
 #include "core/preset_file.h"
 #include "scan/game_identity.h"
+#include "scan/player_games.h"
 #include "scan/start_stop.h"
 #include "voice/audio/audio_engine.h"
 #include "voice/bundled_server.h"
@@ -60,8 +61,14 @@ bool HeadlessHost::open(QString* error) {
     }
     core::readSettingsAtStartup(ini, m_sys);
 
-    const core::GamesLoadResult games =
-        core::loadGamesTable(m_gridGames, core::gamesTablePath(), m_sys.LangVoice);
+    // A player's profile file that cannot be used is a warning, not a failure of the run.
+    const core::GamesLoadResult games = scan::loadGamesList(m_gridGames, core::gamesTablePath(),
+                                                            m_sys.LangVoice, [this](const QString& line) {
+                                                                if (m_options.errorLine)
+                                                                    m_options.errorLine(line);
+                                                                else
+                                                                    log(line);
+                                                            });
     if (!games.ok) return fail(games.error);
     int row = -1;
     for (int r = 0; r < m_gridGames.rows(); ++r) {

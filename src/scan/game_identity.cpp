@@ -1,5 +1,6 @@
 #include "scan/game_identity.h"
 
+#include "scan/player_games.h"
 #include "scan/profiles.h"
 
 namespace glx::scan {
@@ -45,7 +46,9 @@ const QVector<GameEntry>& supportedGames() {
 const GameEntry* findGame(const QString& dispatchTitle) {
     for (const GameEntry& game : supportedGames())
         if (game.identity.dispatchTitle == dispatchTitle) return &game;
-    return nullptr;
+    // Then the games the player made (profile files, no code).
+    const PlayerGame* player = findPlayerGame(dispatchTitle);
+    return player ? &player->entry : nullptr;
 }
 
 const ProfileIdentity* findProfileIdentity(const QString& dispatchTitle) {

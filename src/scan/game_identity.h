@@ -29,6 +29,7 @@ struct GameEntry {
 // handler, the command-line front end and the frame generator read.
 const QVector<GameEntry>& supportedGames();
 
+// A supported game, else a game the player made (player_games.h).
 const GameEntry* findGame(const QString& dispatchTitle);
 // The identity of a supported game, or nullptr for any other title.
 const ProfileIdentity* findProfileIdentity(const QString& dispatchTitle);

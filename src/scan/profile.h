@@ -7,6 +7,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -81,7 +82,8 @@ struct LayoutInput {
     int screenWidth = 0;
     int screenHeight = 0;
 };
-using ComputedLayout = std::optional<LayoutValues> (*)(const LayoutInput&);
+// A callable, so that a profile read from a file carries its own proportions.
+using ComputedLayout = std::function<std::optional<LayoutValues>(const LayoutInput&)>;
 
 // The label L shown by the new-line block's resolution line.
 enum class LabelKind {
@@ -111,8 +113,10 @@ struct PrepareInput {
 };
 
 // Reduces the captured frame(s) to black text on white in `out`. `frames`
-// holds one image, or the multi-frame captures in their order.
-using Preparer = void (*)(std::span<const cv::Mat> frames, cv::Mat& out, const PrepareInput& input);
+// holds one image, or the multi-frame captures in their order. A callable,
+// so that a profile read from a file carries its own colours.
+using Preparer =
+    std::function<void(std::span<const cv::Mat> frames, cv::Mat& out, const PrepareInput& input)>;
 
 // A profile that recognises in its own way (several strips, several OCR
 // calls): leaves the recognised lines and confidence in `ocr`, and returns

@@ -10,6 +10,7 @@
 //
 // Needs GLOSSIVOX_HOME (or the program's own folder) to hold the program data.
 #include "frame_generator.h"
+#include "player_fidelity.h"
 #include "probe_game_styles.h"
 
 #include "cli/game_windows.h"
@@ -20,6 +21,7 @@
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -237,6 +239,7 @@ int main(int argc, char** argv) {
         {"size", "Only this window size, WxH.", "size"},
         {"verbose", "Show up to three misses per row."},
         {"plain", "Draw every subtitle in the game's plain style (no variation)."},
+        {"player-seed", "Seed of the player-made game's style (default: drawn at random per run).", "n"},
     });
     parser.process(app);
     const int perRow = std::max(1, parser.value("per-row").toInt());
@@ -269,6 +272,27 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("goals (95 %% at 1920x1080, 85 %% elsewhere): %s\n", allGoals ? "met" : "not met everywhere");
+    // Player-made profiles: a game of the generator's own, a new one every run.
+    if (onlyGames.isEmpty() || onlyGames.contains(QStringLiteral("player-made"))) {
+        const unsigned seed = parser.isSet("player-seed") ? parser.value("player-seed").toUInt()
+                                                          : QRandomGenerator::global()->bounded(1u, 100000u);
+        for (const QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+            const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            if (!onlySize.isEmpty() && sizeText != onlySize) continue;
+            const glx::framegen::PlayerFidelityRow r = glx::framegen::measurePlayerGame(size, perRow, seed);
+            const double share = r.shown ? 100.0 * r.right / r.shown : 0.0;
+            const double goal = size.width() == 1920 ? 95.0 : 90.0;
+            allGoals = allGoals && share >= goal;
+            std::printf("%-26s %-10s %-9s %4d/%-3d %6.1f%%%s\n", "player-made", qPrintable(sizeText), "",
+                        r.right, r.shown, share, share >= goal ? "" : "  below goal");
+            std::printf("    style: %s\n", qPrintable(r.style));
+            if (parser.isSet("verbose"))
+                for (const QString& miss : r.misses)
+                    std::printf("    miss: %s\n", qPrintable(miss));
+            std::fflush(stdout);
+        }
+    }
+    std::printf("goals (95 %% at 1920x1080, 85 %% elsewhere; player-made 95 %% / 90 %% at 1280x720): %s\n",
+                allGoals ? "met" : "not met everywhere");
     return 0;
 }
