@@ -27,6 +27,8 @@ PACKAGES=(
   pulseaudio pulseaudio-utils sox libsox-fmt-mp3 lame
   # server
   libsqlite3-dev libcpp-httplib-dev libicu-dev libpq-dev
+  # the service for many users: its test runs a throw-away PostgreSQL cluster behind nginx
+  postgresql nginx-light
   # launcher pages
   libjs-jquery libjs-bootstrap4
   # fonts for rendering Cyrillic test frames
