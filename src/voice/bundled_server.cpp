@@ -34,7 +34,7 @@ QString BundledSpeechServer::serverBinary() {
         const QString next = QCoreApplication::applicationDirPath() + u'/' + kBinaryName;
         if (QFileInfo(next).isExecutable()) return next;
     }
-    return core::programFolder() + u'/' + kBinaryName;
+    return core::installFolder() + u'/' + kBinaryName;
 }
 
 bool BundledSpeechServer::isAnswering(int port) {
