@@ -1,4 +1,5 @@
-// One scan cycle of every game profile at 1920x1080 through the shared cycle
+// One scan cycle of every game profile at 1920x1080, and at window sizes
+// whose layout the profile derives (BM_ProfileCycleAt), through the shared cycle
 // runner: window search, layout, capture, preparation, Tesseract (kept
 // engine), gate, parse, repeat checks and the voice assignment (no speech).
 // The three-frame profiles' 50 ms waits and the pacing sleep are designed
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,9 +45,8 @@ private:
     glx::capture::StillScreen& m_still;
 };
 
-void BM_ProfileCycle1080(benchmark::State& state, const QString& game) {
+void BM_ProfileCycle(benchmark::State& state, const QString& game, QSize size) {
     constexpr int kCycles = 15;
-    const QSize size(1920, 1080);
     std::vector<cv::Mat> frames;
     for (int k = 0; k < 3; ++k) {
         glx::framegen::FrameRequest request{
@@ -158,11 +159,27 @@ int main(int argc, char** argv) {
     for (const glx::scan::GameEntry& game : glx::scan::supportedGames()) {
         if (!game.profile) continue;
         const QString title = game.identity.dispatchTitle;
-        benchmark::RegisterBenchmark(("BM_ProfileCycle1080/" + title.toStdString()).c_str(),
-                                     [title](benchmark::State& state) { BM_ProfileCycle1080(state, title); })
+        benchmark::RegisterBenchmark(
+            ("BM_ProfileCycle1080/" + title.toStdString()).c_str(),
+            [title](benchmark::State& state) { BM_ProfileCycle(state, title, QSize(1920, 1080)); })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(1);
+    }
+    // Derived layouts read the capture at the measured row's scale: their
+    // cycle next to the 1920x1080 one above (the row most of them come from).
+    for (const glx::scan::GameEntry& game : glx::scan::supportedGames()) {
+        if (!game.profile || game.profile->layout.isEmpty()) continue;
+        const QString title = game.identity.dispatchTitle;
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1200), QSize(2560, 1600)}) {
+            const std::string name = "BM_ProfileCycleAt/" + title.toStdString() + "/" +
+                                     std::to_string(size.width()) + "x" + std::to_string(size.height());
+            benchmark::RegisterBenchmark(
+                name.c_str(), [title, size](benchmark::State& state) { BM_ProfileCycle(state, title, size); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(1);
+        }
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

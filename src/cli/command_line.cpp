@@ -119,7 +119,7 @@ int usageError(const CliStreams& io, const QString& command, const QString& erro
 }
 
 constexpr OptionSpec kRecognizeOptions[] = {{"game", Arity::One},          {"profile", Arity::One},
-                                            {"screen", Arity::One},        {"window", Arity::One},
+                                            {"screen", Arity::Many},       {"window", Arity::One},
                                             {"debug-images", Arity::Flag}, {"gamepad", Arity::Flag},
                                             {"two-players", Arity::Flag},  {"help", Arity::Flag}};
 constexpr OptionSpec kReplayOptions[] = {{"game", Arity::One},          {"profile", Arity::One},
@@ -163,11 +163,13 @@ QString usageText() {
         "first start fills with the shipped data.\n"
         "\n"
         "Commands:\n"
-        "  recognize (--game TITLE | --profile FILE) --screen IMAGE [--window X,Y,W,H]\n"
-        "            [--debug-images]\n"
-        "            [--gamepad] [--two-players]\n"
+        "  recognize (--game TITLE | --profile FILE) --screen IMAGE [IMAGE2 IMAGE3]\n"
+        "            [--window X,Y,W,H] [--debug-images] [--gamepad] [--two-players]\n"
         "      One scan cycle of the game's profile with IMAGE as the screen (the game\n"
         "      window is the whole image unless --window gives its client area).\n"
+        "      Several images (of one size) are the successive captures of the cycle:\n"
+        "      the profiles that read three frames 50 ms apart see IMAGE, IMAGE2 and\n"
+        "      IMAGE3 (the last image again for any further capture).\n"
         "      Prints one JSON object per line the cycle would voice:\n"
         "      {\"speaker\":...,\"text\":...,\"confidence\":...}; nothing when it voices nothing.\n"
         "  replay (--game TITLE | --profile FILE) --frames F1 F2 ... [--interval-ms N]\n"
@@ -276,7 +278,7 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
             return usageError(io, command, error);
         o.game = parsed.value(QStringLiteral("game"));
         o.profileFile = parsed.value(QStringLiteral("profile"));
-        o.screenImage = parsed.value(QStringLiteral("screen"));
+        o.screenImages = parsed.options.value(QStringLiteral("screen"));
         o.debugImages = parsed.has(QStringLiteral("debug-images"));
         o.gamepad = parsed.has(QStringLiteral("gamepad"));
         o.twoPlayers = parsed.has(QStringLiteral("two-players"));

@@ -100,12 +100,23 @@ int runRecognize(const RecognizeOptions& recognizeOptions, const CliStreams& io)
     if (!options.profileFile.isEmpty() && !useProfileFile(options.profileFile, options.game, io))
         return kExitFailure;
     QString error;
-    std::unique_ptr<capture::StillScreen> screen = loadScreen({options.screenImage}, &error);
+    std::unique_ptr<capture::StillScreen> screen = loadScreen(options.screenImages, &error);
     if (!screen) {
         io.err(QStringLiteral("murmurix-cli: ") + error);
         return kExitFailure;
     }
     const capture::ScreenSize size = imageSize(*screen);
+    for (int i = 1; i < screen->frameCount(); ++i) {
+        screen->setCurrentFrame(i);
+        if (imageSize(*screen) != size) {
+            io.err(QStringLiteral("murmurix-cli: the images of one cycle differ in size (%1 is not %2x%3)")
+                       .arg(options.screenImages.value(i))
+                       .arg(size.width)
+                       .arg(size.height));
+            return kExitFailure;
+        }
+    }
+    screen->setCurrentFrame(0);
     const WindowRect rect = options.window.value_or(WindowRect{0, 0, size.width, size.height});
     capture::StillWindowLister windows({stillGameWindow(options.game, rect)});
 
@@ -115,6 +126,7 @@ int runRecognize(const RecognizeOptions& recognizeOptions, const CliStreams& io)
     hostOptions.gamepad = options.gamepad;
     hostOptions.twoPlayers = options.twoPlayers;
     hostOptions.errorLine = [&io](const QString& text) { io.err(QStringLiteral("murmurix-cli: ") + text); };
+    if (screen->frameCount() > 1) hostOptions.cycleImages = screen.get();
     HeadlessHost host(*screen, windows, hostOptions);
     if (!host.open(&error)) {
         io.err(QStringLiteral("murmurix-cli: ") + error);

@@ -29,7 +29,8 @@ struct CliStreams {
 struct RecognizeOptions {
     QString game;
     QString profileFile; // a player's profile file run without installing it
-    QString screenImage;
+    // One image, or the successive captures of the cycle.
+    QStringList screenImages;
     std::optional<WindowRect> window; // the whole image when not given
     bool debugImages = false;
     bool gamepad = false;    // the Divinity games played with a gamepad

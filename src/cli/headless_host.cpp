@@ -6,6 +6,7 @@
 #include "core/preset_file.h"
 #include "scan/game_identity.h"
 #include "scan/player_games.h"
+#include "scan/profile.h"
 #include "scan/start_stop.h"
 #include "voice/audio/audio_engine.h"
 #include "voice/bundled_server.h"
@@ -172,11 +173,13 @@ void HeadlessHost::log(const QString& line) {
 }
 
 void HeadlessHost::cycleEnded(int) {
+    if (m_options.cycleImages) m_options.cycleImages->setCurrentFrame(0);
     ++m_cycles;
     if (m_cycleEndHook) m_cycleEndHook(m_cycles);
 }
 
 void HeadlessHost::sleepMs(int ms) {
+    if (m_options.cycleImages && ms == scan::kFrameIntervalMs) m_options.cycleImages->advance();
     if (m_runEnded || ms <= 0) return;
     if (!QCoreApplication::instance()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));

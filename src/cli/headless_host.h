@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/still/still_backend.h"
 #include "core/grid_model.h"
 #include "core/log_sink.h"
 #include "core/sys_record.h"
@@ -51,6 +52,10 @@ struct HostOptions {
     // gamepad ("Вкл. режим игры с геймпада"), by two players ("2 игрока в DOS1").
     bool gamepad = false;
     bool twoPlayers = false;
+    // Images that are the successive captures of every cycle: each wait of
+    // kFrameIntervalMs between a profile's captures shows the next one, and
+    // a cycle starts again from the first. Owned by the caller.
+    capture::StillScreen* cycleImages = nullptr;
 };
 
 // One line the scan loop handed to the voice assignment.

@@ -2,6 +2,7 @@
 
 #include "capture/scale.h"
 #include "core/text_replace.h"
+#include "scan/derived_layout.h"
 #include "scan/scan_host.h"
 #include "text/cleanup.h"
 #include "text/difference.h"
@@ -67,7 +68,8 @@ void voiceCandidate(ScanContext& ctx, const Profile& profile, RunState& run, con
                     const Candidate& c, const cv::Mat& capture, const cv::Mat& prepared) {
     ScanHost& host = ctx.host;
     QString lineText = c.lineText;
-    const bool longEnough = !c.lengthTest || lineText.size() > profile.lineLongerThan;
+    const bool longEnough =
+        !c.lengthTest || c.countedLength.value_or(lineText.size()) > profile.lineLongerThan;
     bool voiced = false;
     if (longEnough && text::differenceMeasure(run.previousText, lineText) > 20) {
         if (run.ringMatches(lineText) > 0) {
@@ -176,7 +178,45 @@ std::optional<LayoutValues> chooseLayout(const Profile& profile, int W, int H, i
     const QString sizeText = QStringLiteral("%1x%2").arg(W).arg(H);
     for (const LayoutRow& row : profile.layout)
         if (row.applies(sizeText, W, H)) return LayoutValues{row.rectFor(W), row.nameRows};
-    return std::nullopt;
+    return deriveLayout(profile.layout, W, H);
+}
+
+namespace {
+
+// The cycle's layout: the area and the run's layout values, and the log's
+// word on a derived or unreadable size, once per run and size. A profile
+// that lays itself out in a hook (no rows, no computed layout) is left to it.
+void applyLayout(ScanContext& ctx, RunState& run, const Profile& profile, const SizeTexts& sizes,
+                 const capture::ScreenSize& screen) {
+    const capture::GameWindowGeometry& g = ctx.state.geometry;
+    const auto layout = chooseLayout(profile, g.W, g.H, screen.width, screen.height);
+    if (layout) {
+        ctx.state.rect = layout->rect;
+        run.layoutSource = layout->derivedFrom;
+        run.nameRows = layout->derivedFrom ? layout->derivedFrom->nameRows : layout->nameRows;
+        if (layout->derivedFrom) reportDerivedSize(ctx, run, sizes, layout->derivedFrom->sizeText);
+        return;
+    }
+    if (profile.layout.isEmpty() && !profile.computedLayout) return;
+    // The previous area (if any) stays, as before.
+    reportUnreadableSize(ctx, run, sizes, unreadableSizeLine(g.W, g.H, measuredSizesText(profile.layout)));
+}
+
+} // namespace
+
+void reportDerivedSize(ScanContext& ctx, RunState& run, const SizeTexts& sizes, const QString& measuredSize) {
+    if (run.sizeNoted == sizes.window) return;
+    const capture::GameWindowGeometry& g = ctx.state.geometry;
+    ctx.host.log(derivedSizeLine(g.W, g.H, measuredSize));
+    run.sizeNoted = sizes.window;
+}
+
+void reportUnreadableSize(ScanContext& ctx, RunState& run, const SizeTexts& sizes, const QString& logLine) {
+    const capture::GameWindowGeometry& g = ctx.state.geometry;
+    ctx.host.setStatusLabel({unreadableSizeStatus(g.W, g.H), kUnreadableSizeColour});
+    if (run.sizeNoted == sizes.window) return;
+    ctx.host.log(logLine);
+    run.sizeNoted = sizes.window;
 }
 
 QString profileLabel(const Profile& profile, const ScanContext& ctx, const SizeTexts& sizes) {
@@ -249,8 +289,9 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
     if (profile.removeAngleBrackets) line = removeBracketed(line, u'<', u'>');
     if (profile.removeSquareBrackets) line = removeBracketed(line, u'[', u']');
     // Trimmed: the parse leaves a blank after the last word.
+    const QString cleaned = text::ocrCleanup(line);
     out.append(
-        Candidate{ctx.state.speakerName, working, text::ocrCleanup(line).trimmed(), true, std::nullopt});
+        Candidate{ctx.state.speakerName, working, cleaned.trimmed(), true, std::nullopt, cleaned.size()});
     return out;
 }
 
@@ -271,10 +312,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
         const capture::GameWindowGeometry g = ctx.state.geometry;
         const capture::ScreenSize screen = host.screen().screenSize();
         cycle.label = profileLabel(profile, ctx, cycle.sizes);
-        if (const auto layout = chooseLayout(profile, g.W, g.H, screen.width, screen.height)) {
-            ctx.state.rect = layout->rect;
-            run.nameRows = layout->nameRows;
-        }
+        applyLayout(ctx, run, profile, cycle.sizes, screen);
 
         cycle.startMs = host.nowMs();
         host.processEvents();
@@ -293,6 +331,15 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
             }
             if (frames.size() == 1) host.processEvents();
             if (keepCapture) capture = frames[0].clone();
+            // A derived area is read at the scale of the row it comes from.
+            PrepareInput input{cycle.sizes.window, g.W, g.H, screen.width, run.nameRows};
+            if (run.layoutSource) {
+                for (cv::Mat& frame : frames)
+                    toMeasuredScale(frame, *run.layoutSource);
+                input.windowSizeText = run.layoutSource->sizeText;
+                input.W = run.layoutSource->W;
+                input.H = run.layoutSource->H;
+            }
 
             // An empty rectangle (no layout row has applied yet) gives an
             // image without pixels: nothing to prepare or recognise, and the
@@ -306,13 +353,9 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
                 } else if (profile.prepare) {
                     if (frames.size() == 1) {
                         prepared = frames[0]; // prepared in place
-                        profile.prepare(
-                            std::span<const cv::Mat>(frames.data(), 1), prepared,
-                            PrepareInput{cycle.sizes.window, g.W, g.H, screen.width, run.nameRows});
+                        profile.prepare(std::span<const cv::Mat>(frames.data(), 1), prepared, input);
                     } else {
-                        profile.prepare(
-                            frames, prepared,
-                            PrepareInput{cycle.sizes.window, g.W, g.H, screen.width, run.nameRows});
+                        profile.prepare(frames, prepared, input);
                     }
                     host.processEvents();
                 } else {

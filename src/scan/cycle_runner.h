@@ -29,6 +29,15 @@ struct CycleInfo {
 std::optional<LayoutValues> chooseLayout(const Profile& profile, int W, int H, int screenWidth,
                                          int screenHeight);
 
+// A client size whose layout was derived from the measured size
+// `measuredSize`: said once per run and size.
+void reportDerivedSize(ScanContext& ctx, RunState& run, const SizeTexts& sizes, const QString& measuredSize);
+
+// A client size the profile cannot read: the window's status says so in
+// every cycle, the log once per run and size (`logLine`, which names the
+// size and the sizes the profile reads).
+void reportUnreadableSize(ScanContext& ctx, RunState& run, const SizeTexts& sizes, const QString& logLine);
+
 // The label L of a profile for the cycle's sizes.
 QString profileLabel(const Profile& profile, const ScanContext& ctx, const SizeTexts& sizes);
 
@@ -42,6 +51,10 @@ struct Candidate {
     // The text the log shows and the next line is compared with, when it is
     // not the line text as the voice assignment left it (Hogwarts Legacy).
     std::optional<QString> shownText;
+    // The length the length test counts, when it is not the line text's: the
+    // common line steps trim the blank the parse leaves after the last word,
+    // but the test counts it, so that a two-letter reply ("Марк: Да") goes on.
+    std::optional<qsizetype> countedLength = std::nullopt;
 };
 
 // The recognised lines through the profile's gate, parse, speaker rule and

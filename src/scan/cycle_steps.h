@@ -2,6 +2,7 @@
 
 #include "recognition/ocr_engine.h"
 #include "scan/game_identity.h"
+#include "scan/profile.h"
 #include "scan/scan_state.h"
 
 #include <QString>
@@ -11,6 +12,7 @@
 #include <opencv2/core.hpp>
 
 #include <any>
+#include <optional>
 #include <vector>
 
 namespace glx::scan {
@@ -25,6 +27,11 @@ public:
     QString previousText = QStringLiteral("none");
     // Layout values local to the profile; kept when no row applies.
     int nameRows = 0;
+    // The measured row of a derived layout; nothing while a row matches.
+    std::optional<LayoutSource> layoutSource;
+    // The client size the log last spoke of (a derived or unreadable size),
+    // so that each is said once per run.
+    QString sizeNoted;
     // What a profile's hooks keep from cycle to cycle (a layout chosen by
     // more than the client size, a detected scale, an alternation); empty
     // at the start of a run.

@@ -69,10 +69,25 @@ struct LayoutRow {
     SubtitleRect rectFor(int W) const;
 };
 
+// The measured row a derived layout comes from: the capture of the derived
+// area is brought to this row's area size, so that every size-dependent value
+// of the preparation (band heights, line searches, name strips, glyph
+// templates) applies as it was measured.
+struct LayoutSource {
+    QString sizeText; // the row's window size, "1920x1080"
+    int W = 0;        // that size
+    int H = 0;
+    SubtitleRect rect;  // the row's area at that size
+    int nameRows = 0;   // the row's name part
+    double scale = 1.0; // client pixels per row pixel
+};
+
 // Layout values of one cycle.
 struct LayoutValues {
     SubtitleRect rect;
     int nameRows = 0;
+    // Set when no row matched the client and the layout was derived.
+    std::optional<LayoutSource> derivedFrom = std::nullopt;
 };
 
 // The inputs of a computed layout (proportions of the client, the screen width).

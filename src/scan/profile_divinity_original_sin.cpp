@@ -99,7 +99,21 @@ namespace divinity {
 std::optional<OriginalSinLayout> originalSinLayout(int W, int H, bool gamepad) {
     const QString aspect = capture::aspectClass(W, H);
     const Row* row = findRow<Row>(kRows, aspect, QStringLiteral("%1x%2").arg(W).arg(H), gamepad);
-    if (!row) return std::nullopt;
+    if (!row) {
+        const auto derived = derivedRow<Row>(kRows, W, H, gamepad, &Row::line);
+        if (!derived) return std::nullopt;
+        const auto& [from, t] = *derived;
+        OriginalSinLayout out;
+        out.line = t.apply(from->line);
+        out.name = t.apply(from->name);
+        for (size_t i = 0; i < out.probes.size(); ++i)
+            out.probes[i] = t.apply(from->probes[i]);
+        out.lineHeight = t.length(from->lineHeight);
+        out.lineCount = from->lineCount;
+        out.stripWidth = t.length(from->stripWidth);
+        out.derivedFrom = QStringLiteral("%1x%2").arg(t.from.width()).arg(t.from.height());
+        return out;
+    }
     const bool scale = row->key.exactSize == nullptr;
     OriginalSinLayout out;
     out.line = scaled(row->line, scale, W);
@@ -147,7 +161,9 @@ bool layoutAndPresence(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
     s.gamepad = gamepad;
 
     QString suffix;
+    bool found = false;
     if (const auto row = divinity::originalSinLayout(g.W, g.H, gamepad)) {
+        found = true;
         ctx.state.rect = row->line;
         s.name = row->name;
         s.probes = row->probes;
@@ -165,11 +181,15 @@ bool layoutAndPresence(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
         } else if (gamepad) {
             suffix = QStringLiteral(" геймпад");
         }
+        if (!row->derivedFrom.isEmpty()) reportDerivedSize(ctx, run, cycle.sizes, row->derivedFrom);
+    } else {
+        reportUnreadableSize(ctx, run, cycle.sizes, divinity::unreadableSizeLine(g.W, g.H));
     }
     cycle.label = divinity::label(aspect, cycle.sizes.window, suffix);
     cycle.startMs = host.nowMs();
 
-    if (aspect == QLatin1String("-")) return false;
+    // A size without a layout, measured or derived, is not read.
+    if (!found) return false;
     if (gamepad) return probesMatch(host.screen(), g.X, g.Y, s.probes, kGamepadColours);
     return probesMatch(host.screen(), g.X, g.Y, s.probes, kKeyboardColours);
 }

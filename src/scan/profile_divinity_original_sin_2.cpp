@@ -67,7 +67,18 @@ namespace divinity {
 std::optional<OriginalSin2Layout> originalSin2Layout(int W, int H, bool gamepad) {
     const QString aspect = capture::aspectClass(W, H);
     const Row* row = findRow<Row>(kRows, aspect, QStringLiteral("%1x%2").arg(W).arg(H), gamepad);
-    if (!row) return std::nullopt;
+    if (!row) {
+        const auto derived = derivedRow<Row>(kRows, W, H, gamepad, &Row::capture);
+        if (!derived) return std::nullopt;
+        const auto& [from, t] = *derived;
+        OriginalSin2Layout out;
+        out.capture = t.apply(from->capture);
+        for (size_t i = 0; i < out.probes.size(); ++i)
+            out.probes[i] = t.apply(from->probes[i]);
+        out.name = t.apply(from->name);
+        out.derivedFrom = QStringLiteral("%1x%2").arg(t.from.width()).arg(t.from.height());
+        return out;
+    }
     const bool scale = row->key.exactSize == nullptr;
     OriginalSin2Layout out;
     out.capture = scaled(row->capture, scale, W);
@@ -106,16 +117,22 @@ bool layoutAndPresence(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
     s.gamepad = host.gamepadMode();
 
     QString suffix;
+    bool found = false;
     if (const auto row = divinity::originalSin2Layout(g.W, g.H, s.gamepad)) {
+        found = true;
         ctx.state.rect = row->capture;
         s.probes = row->probes;
         s.name = row->name;
         if (s.gamepad) suffix = QStringLiteral(" геймпад");
+        if (!row->derivedFrom.isEmpty()) reportDerivedSize(ctx, run, cycle.sizes, row->derivedFrom);
+    } else {
+        reportUnreadableSize(ctx, run, cycle.sizes, divinity::unreadableSizeLine(g.W, g.H));
     }
     cycle.label = divinity::label(aspect, cycle.sizes.window, suffix);
     cycle.startMs = host.nowMs();
 
-    if (aspect == QLatin1String("-")) return false;
+    // A size without a layout, measured or derived, is not read.
+    if (!found) return false;
     if (s.gamepad) return probesMatch(host.screen(), g.X, g.Y, s.probes, kGamepadColours);
     return probesMatch(host.screen(), g.X, g.Y, s.probes, kKeyboardColours);
 }

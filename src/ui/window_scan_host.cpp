@@ -1,6 +1,8 @@
 #include "ui/window_scan_host.h"
 
+#include "capture/still/still_backend.h"
 #include "core/paths.h"
+#include "scan/profile.h"
 #include "scan/start_stop.h"
 #include "ui/grid_view.h"
 #include "ui/image_lists.h"
@@ -23,6 +25,7 @@ namespace {
 
 // The live X server, or image files as the screen when GLOSSIVOX_SCREEN
 // names them (':'-separated) — for demonstrations on machines without a game.
+// Several images are the successive captures of every scan cycle.
 capture::CaptureBackend openBackend() {
     capture::BackendOptions options;
     const QString stillFrames = qEnvironmentVariable("GLOSSIVOX_SCREEN");
@@ -81,6 +84,8 @@ void WindowScanHost::log(const QString& line) {
 }
 
 void WindowScanHost::sleepMs(int ms) {
+    if (ms == scan::kFrameIntervalMs)
+        if (auto* still = dynamic_cast<capture::StillScreen*>(m_backend.screen.get())) still->advance();
     if (ms <= 0) return;
     // The loop's waits (pacing, the black-screen and minimised pauses, the
     // pause after a click) keep their length, but the window stays alive
@@ -88,6 +93,10 @@ void WindowScanHost::sleepMs(int ms) {
     QEventLoop wait;
     QTimer::singleShot(ms, Qt::PreciseTimer, &wait, &QEventLoop::quit);
     wait.exec();
+}
+
+void WindowScanHost::cycleEnded(int) {
+    if (auto* still = dynamic_cast<capture::StillScreen*>(m_backend.screen.get())) still->setCurrentFrame(0);
 }
 
 void WindowScanHost::setStatusLabel(const capture::StatusLabel& label) {

@@ -54,6 +54,7 @@ public:
     bool gamepadMode() override;
     bool twoPlayersMode() override;
     void setInterfaceLabel(const QString& caption) override;
+    void cycleEnded(int cycle) override;
     void stopAndClear() override;
     void playCue(const QString& path) override;
     scan::VoiceOutcome assignVoice(const QString& speaker, QString& lineText,

@@ -99,6 +99,8 @@ TEST_F(ProbeGames, ElexNameStripAndOutlinedLine) {
         {"Elex", {1920, 1080}, "", "", "Надо найти дорогу к старому форту.", "джакс"},
         // 187 rows of line part squeezed into 147.
         {"Elex", {1920, 1200}, "", "Нассира", "Берсерки не любят чужаков у ворот.", "нассира"},
+        // No row of this size: the area is derived from 1920x1080 and read at its scale.
+        {"Elex", {3840, 2160}, "", "Дюкс", "Держись ближе ко мне, впереди лагерь берсерков.", "дюкс"},
     };
     unsigned seed = 3;
     for (const Case& c : cases)

@@ -1,6 +1,7 @@
 // `murmurix-cli recognize` for every fixed-layout profile: a generated frame
-// of the game's subtitle style at its 1920x1080 row and at one other row goes
-// through the window search, the layout, the real preparation and Tesseract.
+// of the game's subtitle style at its 1920x1080 row and at one other row (or
+// a size whose layout is derived) goes through the window search, the
+// layout, the real preparation and Tesseract.
 #include "cli/cli_fixture.h"
 #include "frame_generator.h"
 #include "support/program_folder.h"
@@ -45,6 +46,9 @@ TEST(CliRecognizeProfiles, EveryProfileReadsItsGeneratedSubtitle) {
         {"Fallout 4", {1280, 720}, "Престон", "престон"},
         {"Hogwarts Legacy", {1920, 1080}, "Себастьян", "себастьян", 3},
         {"Hogwarts Legacy", {1600, 900}, "Себастьян", "себастьян"},
+        // Sizes without a row of their own: the layout is derived.
+        {"Fallout 4", {1366, 768}, "Престон", "престон"},
+        {"Grand Theft Auto V", {1280, 800}, "", "Нет"},
     };
     for (const Case& c : cases) {
         const QString game = QString::fromUtf8(c.game);
@@ -64,6 +68,43 @@ TEST(CliRecognizeProfiles, EveryProfileReadsItsGeneratedSubtitle) {
         EXPECT_EQ(voiced.value("speaker").toString(), QString::fromUtf8(c.expected));
         EXPECT_EQ(voiced.value("text").toString(), line.toLower());
     }
+}
+
+// Several images are the successive captures of the one cycle: a three-frame
+// profile keeps what stays while the scene moves, and a subtitle that is
+// gone from the later images is not read.
+TEST(CliRecognizeProfiles, ImagesAreTheCapturesOfOneCycle) {
+    glx::test::ProgramFolder folder;
+    QTemporaryDir work;
+    const QString game = QStringLiteral("Grand Theft Auto V");
+    const QString line = QStringLiteral("Машина ждёт у заднего входа, поторопись.");
+    auto image = [&](int frameIndex, bool subtitle, QSize size = {1920, 1080}) {
+        framegen::FrameRequest request{game, size, frameIndex, std::nullopt, 9};
+        if (subtitle) request.dialogue = framegen::Dialogue{QString(), line};
+        QString error;
+        const QImage frame = framegen::renderFrame(request, &error);
+        EXPECT_FALSE(frame.isNull()) << error.toStdString();
+        return savePng(
+            frame,
+            work.filePath(QStringLiteral("f%1_%2_%3.png").arg(frameIndex).arg(subtitle).arg(size.width())));
+    };
+    const CliRun kept = runCliBinary(
+        {"recognize", "--game", game, "--screen", image(20, true), image(21, true), image(22, true)}, 120000);
+    ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
+    ASSERT_EQ(kept.outLines().size(), 1) << kept.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(kept.outLines().first().toUtf8()).object().value("text").toString(),
+              line.toLower());
+
+    const CliRun gone = runCliBinary(
+        {"recognize", "--game", game, "--screen", image(20, true), image(21, false), image(22, false)},
+        120000);
+    ASSERT_EQ(gone.exitCode, 0) << gone.err.toStdString();
+    EXPECT_TRUE(gone.out.isEmpty()) << gone.out.toStdString();
+
+    const CliRun mixed = runCliBinary(
+        {"recognize", "--game", game, "--screen", image(20, true), image(21, true, {1280, 720})});
+    EXPECT_EQ(mixed.exitCode, 1);
+    EXPECT_TRUE(mixed.err.contains("differ in size")) << mixed.err.toStdString();
 }
 
 } // namespace

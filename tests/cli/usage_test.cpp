@@ -43,7 +43,10 @@ TEST(CliUsage, ErrorsGoToStandardErrorWithTheirExitCode) {
         {{"recognize", "--game", rdr2, "--screen", frame, "--bogus"}, 2, "unknown option --bogus"},
         {{"recognize", "--game", rdr2, "--screen", frame, "--window", "1,2,3"}, 2, "--window"},
         {{"recognize", "--game", rdr2, "--screen", frame, "--window", "0,0,0,1080"}, 2, "--window"},
-        {{"recognize", "--game", rdr2, "--screen", frame, "extra"}, 2, "unexpected argument \"extra\""},
+        // --screen takes every image up to the next option.
+        {{"recognize", "--game", rdr2, "--screen", frame, "--debug-images", "extra"},
+         2,
+         "unexpected argument \"extra\""},
         {{"replay", "--game", rdr2, "--frames"}, 2, "--frames needs at least one value"},
         {{"replay", "--game", rdr2, "--frames", frame, "--interval-ms", "0"}, 2, "--interval-ms"},
         {{"voice", "--game", rdr2}, 2, "--speaker is required"},

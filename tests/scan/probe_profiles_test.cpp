@@ -173,9 +173,12 @@ TEST_F(ProbeProfileRun, DivinityLayoutsByAspectClass) {
         {"Divinity - Original Sin", 1280, 720, false, {393, 483, 527, 144}, "16:9"},
         {"Divinity - Original Sin", 2560, 1080, false, {910, 724, 790, 216}, "21:9"},
         {"Divinity - Original Sin", 3440, 1440, true, {1352, 204, 863, 644}, "21:9"},
-        // "21:9" without a row, and "-": the values stay 0.
-        {"Divinity - Original Sin", 3840, 1600, true, {0, 0, 0, 0}, "21:9"},
-        {"Divinity - Original Sin 2", 5120, 1440, false, {0, 0, 0, 0}, "-"},
+        // "21:9" without a row, and "-": derived from the nearest measured
+        // row (3440x1440), by the height about the centre and the nearer edge.
+        {"Divinity - Original Sin", 3840, 1600, true, {1511, 227, 959, 716}, "21:9"},
+        {"Divinity - Original Sin 2", 5120, 1440, false, {1914, 942, 1412, 152}, "-"},
+        // Smaller than any readable client: the values stay 0.
+        {"Divinity - Original Sin 2", 1024, 768, false, {0, 0, 0, 0}, "4:3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.game) + " " + std::to_string(c.W) + "x" + std::to_string(c.H));
@@ -190,14 +193,17 @@ TEST_F(ProbeProfileRun, DivinityLayoutsByAspectClass) {
     }
 }
 
-TEST_F(ProbeProfileRun, DivinityNeverCapturesWithoutAnAspectClassOrARow) {
-    // Dark screens: every probe point matches, yet "-" (5120x1440) never
-    // captures, and 3840x1600 ("21:9", no row) probes at the points it has.
-    selectGame("Divinity - Original Sin", plain(5120, 1440, cv::Scalar(0, 0, 0)));
+TEST_F(ProbeProfileRun, DivinityNeverCapturesWithoutALayout) {
+    // A dark screen: every probe point matches, yet a client too small to
+    // read (1100x650, of no aspect class) never captures; the log says so once.
+    selectGame("Divinity - Original Sin", plain(1100, 650, cv::Scalar(0, 0, 0)));
     host.gamepad = true;
     run({ocrAnswer({"x"}, 90)}, 3);
     EXPECT_EQ(host.ocrCalls, 0);
     EXPECT_EQ(state.aspectClass, QStringLiteral("-"));
+    ASSERT_EQ(logWith("Размер окна").size(), 1);
+    EXPECT_TRUE(logWith("Размер окна").first().startsWith("Размер окна 1100x650 не читается"));
+    EXPECT_EQ(host.statusLabel, QStringLiteral("Окно игры: НАЙДЕНО [1100x650], размер не читается"));
 }
 
 TEST_F(ProbeProfileRun, DivinityTitleAcceptsTheSecondGamesWindow) {
@@ -267,16 +273,19 @@ TEST_F(ProbeProfileRun, ElexSqueezesTallClientsAndNamesTheHeroWhenNoNameIsShown)
 
 TEST_F(ProbeProfileRun, ElexVoicesWithoutRingAndComparesWithTheLastVoicedLine) {
     selectGame("Elex", plain(1920, 1100, cv::Scalar(60, 60, 60)));
-    // A, B, A again (no ring: voiced again), then a 3-character line (too short).
+    // A, B, A again (no ring: voiced again), then a 3-letter line (it goes on:
+    // the joined text's last blank counts) and a 2-letter one (noise: dropped).
     run({ocrAnswer({"<дюкс!>"}, 80), ocrAnswer({"держись ближе ко мне"}, 80), ocrAnswer({"нассира"}, 80),
          ocrAnswer({"берсерки идут сюда"}, 80), ocrAnswer({"дюкс"}, 80),
-         ocrAnswer({"держись ближе ко мне"}, 80), ocrAnswer({}, 0), ocrAnswer({"ага"}, 80)},
-        4);
-    ASSERT_EQ(host.queued.size(), 3u);
+         ocrAnswer({"держись ближе ко мне"}, 80), ocrAnswer({}, 0), ocrAnswer({"ага"}, 80), ocrAnswer({}, 0),
+         ocrAnswer({"ну", "да"}, 80)},
+        5);
+    ASSERT_EQ(host.queued.size(), 4u);
     EXPECT_EQ(host.queued[0], std::make_pair(QStringLiteral("дюкс"), QStringLiteral("держись ближе ко мне")));
     EXPECT_EQ(host.queued[1].first, QStringLiteral("нассира"));
     EXPECT_EQ(host.queued[2].second, QStringLiteral("держись ближе ко мне"));
-    EXPECT_EQ(logWith("Разрешение экрана=1920x1080\r\n").size(), 3);
+    EXPECT_EQ(host.queued[3], std::make_pair(QStringLiteral("джакс"), QStringLiteral("ага")));
+    EXPECT_EQ(logWith("Разрешение экрана=1920x1080\r\n").size(), 4);
     EXPECT_TRUE(logWith("СОВПАДЕНИЕ ДИАЛОГА").isEmpty());
 }
 

@@ -56,11 +56,57 @@ TEST(ProfileLayouts, RowsExactRangesAndComputedAreas) {
         EXPECT_EQ(layout->rect, c.rect);
         EXPECT_EQ(layout->nameRows, c.nameRows);
     }
-    // Outside every row and range: nothing applies, the previous area stays.
+    // Below the smallest readable client nothing applies, the previous area stays.
     for (const char* game : {"Elden Ring", "Max Payne 3", "Fallout 4", "Hogwarts Legacy", "Dying Light"})
         EXPECT_FALSE(chooseLayout(*findProfile(QString::fromUtf8(game)), 1000, 700, 1000, 700).has_value())
             << game;
-    EXPECT_FALSE(chooseLayout(*findProfile("Elden Ring"), 3891, 2160, 3891, 2160).has_value());
+    for (const auto& [W, H] : {std::pair{1279, 1024}, std::pair{1600, 719}})
+        EXPECT_FALSE(chooseLayout(*findProfile("Red Dead Redemption 2"), W, H, W, H).has_value());
+}
+
+// Where no row matches, the area and the name part are the measured row's,
+// scaled by the client height about the horizontal centre and the nearer
+// edge; the row is of the client's aspect class (else the nearest one), the
+// nearest in height among those at least 1080 high.
+TEST(ProfileLayouts, DerivedFromTheNearestMeasuredRow) {
+    struct Case {
+        const char* game;
+        int W, H;
+        const char* from; // the measured row
+        SubtitleRect rect;
+        int nameRows;
+    };
+    const Case cases[] = {
+        // 16:9 below every 1080 row: s = 768 / 1080.
+        {"Red Dead Redemption 2", 1366, 768, "1920x1080", {377, 569, 612, 110}, 0},
+        {"Hogwarts Legacy", 1366, 768, "1920x1080", {327, 590, 711, 107}, 0},
+        // The Elex area is in the upper half: it keeps its distance from the top.
+        {"Elex", 1366, 768, "1920x1080", {495, 71, 356, 131}, 0},
+        // No 16:10 row: the 16:9 one re-centred, name part scaled too.
+        {"Fallout 4", 1280, 800, "1920x1080", {170, 598, 939, 188}, 28},
+        // 16:10 rows 1440x900, 1920x1200, 2560x1600: the 1920x1200 one, s = 0.875.
+        {"Grand Theft Auto V", 1680, 1050, "1920x1200", {315, 930, 1050, 108}, 0},
+        // 21:9 from 3440x1440, s = 1.5.
+        {"Elden Ring", 5120, 2160, "3440x1440", {955, 1894, 3210, 135}, 0},
+        // A range row is measured at its centre: 4K, s = 4 / 3.
+        {"Dying Light", 5120, 2880, "3840x2160", {533, 2180, 4053, 616}, 0},
+        // Of no aspect class: the nearest (16:9), re-centred.
+        {"Elden Ring", 3891, 2160, "3840x2160", {376, 1868, 3140, 144}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.game) + " " + std::to_string(c.W) + "x" + std::to_string(c.H));
+        const auto layout = chooseLayout(*findProfile(QString::fromUtf8(c.game)), c.W, c.H, c.W, c.H);
+        ASSERT_TRUE(layout.has_value());
+        ASSERT_TRUE(layout->derivedFrom.has_value());
+        EXPECT_EQ(layout->derivedFrom->sizeText, QString::fromUtf8(c.from));
+        EXPECT_EQ(layout->rect, c.rect);
+        EXPECT_EQ(layout->nameRows, c.nameRows);
+    }
+    // A measured size keeps its row exactly.
+    const auto measured = chooseLayout(*findProfile("Red Dead Redemption 2"), 1280, 720, 1280, 720);
+    ASSERT_TRUE(measured.has_value());
+    EXPECT_FALSE(measured->derivedFrom.has_value());
+    EXPECT_EQ(measured->rect, (SubtitleRect{356, 533, 568, 140}));
 }
 
 TEST(ProfileTable, EveryGameHasAnIdentityAndAProfile) {
@@ -254,6 +300,45 @@ TEST_F(ProfileRun, GrandTheftAutoIvAcceptsEflcWindowsOfAnyProcess) {
     EXPECT_EQ(state.geometry, (capture::GameWindowGeometry{40, 30, 1280, 720}));
     EXPECT_EQ(state.rect, (SubtitleRect{118, 604, 1044, 82}));
     EXPECT_EQ(host.queued.size(), 1u);
+}
+
+TEST_F(ProfileRun, DerivedSizeIsSaidOnceAndPreparedAtTheMeasuredScale) {
+    selectGame("Max Payne 3", 1366, 768);
+    std::vector<cv::Size> prepared;
+    host.onPreview = [&](const cv::Mat& image) { prepared.push_back(image.size()); };
+    host.maxCycles = 3;
+    run({});
+    EXPECT_EQ(logWith("Размер окна").size(), 1);
+    EXPECT_EQ(host.logLines.first(),
+              QStringLiteral("Размер окна 1366x768: области субтитров рассчитаны от 1920x1080"));
+    // The 1920x1080 area (1614 x 144) whatever the client's own pixels.
+    ASSERT_EQ(prepared.size(), 3u);
+    EXPECT_EQ(prepared[0], cv::Size(1614, 144));
+    EXPECT_EQ(state.rect, (SubtitleRect{109, 582, 1148, 102}));
+}
+
+TEST_F(ProfileRun, UnreadableSizeIsNamedOnceAndShownInTheStatus) {
+    selectGame("Red Dead Redemption 2", 1024, 768);
+    host.maxCycles = 3;
+    run({});
+    EXPECT_EQ(host.cyclesEnded, 3);
+    const QStringList said = logWith("Размер окна");
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith("Размер окна 1024x768 не читается: субтитры читаются в окне от 1280x720"))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains("1280x720, 1280x1024, 1440x900")) << said[0].toStdString();
+    EXPECT_EQ(host.statusLabel, QStringLiteral("Окно игры: НАЙДЕНО [1024x768], размер не читается"));
+    EXPECT_EQ(host.ocrCalls, 0);
+}
+
+// The length test counts the blank the parse leaves after the last word,
+// though the voiced text is trimmed: a two-letter reply goes on, one letter does not.
+TEST_F(ProfileRun, TwoLetterReplyAfterANameIsVoiced) {
+    selectGame("Gears 5");
+    run({ocrAnswer({"Марк: Да"}, 90), ocrAnswer({"Кейт: О"}, 90), ocrAnswer({"Кейт: Нет"}, 90)});
+    ASSERT_EQ(host.queued.size(), 2u);
+    EXPECT_EQ(host.queued[0], std::make_pair(QStringLiteral("Марк"), QStringLiteral("да")));
+    EXPECT_EQ(host.queued[1], std::make_pair(QStringLiteral("Кейт"), QStringLiteral("нет")));
 }
 
 TEST_F(ProfileRun, CycleEndsAreReportedToTheHost) {

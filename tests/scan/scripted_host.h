@@ -32,6 +32,7 @@ public:
     std::vector<std::pair<QString, QString>> queued; // (speaker, line) of every voice assignment
     std::vector<int> sleeps;
     QString caption;
+    QString statusLabel; // the last status the window would show
     bool gridEnabled = true;
     int stopAndClearCount = 0;
     int ocrCalls = 0;
@@ -60,7 +61,7 @@ public:
         sleeps.push_back(ms);
         clockMs += ms;
     }
-    void setStatusLabel(const capture::StatusLabel&) override {}
+    void setStatusLabel(const capture::StatusLabel& label) override { statusLabel = label.caption; }
     // ScanHost
     qint64 nowMs() override { return clockMs; }
     capture::ScreenSource& screen() override { return screenSource; }

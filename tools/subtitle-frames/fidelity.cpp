@@ -6,7 +6,12 @@
 // screen that shows one subtitle per cycle; multi-frame profiles see the
 // scene move between their three captures.
 //
-//   subtitle-fidelity [--per-row N] [--game TITLE ...] [--size WxH] [--plain] [--verbose]
+// The rows are the sizes each game was measured at and the common screens
+// (1280x720 to 3840x2160) its profile derives a layout for; each is drawn in
+// the fonts the filters were tuned on ("varied") and, where the game's font
+// is not known for sure, in one family kept out of all tuning ("unseen").
+//
+//   subtitle-fidelity [--per-row N] [--game TITLE ...] [--size WxH] [--plain] [--no-unseen] [--verbose]
 //
 // Needs GLOSSIVOX_HOME (or the program's own folder) to hold the program data.
 #include "frame_generator.h"
@@ -15,6 +20,7 @@
 
 #include "cli/game_windows.h"
 #include "cli/headless_host.h"
+#include "scan/cycle_runner.h"
 #include "scan/game_identity.h"
 #include "scan/profile.h"
 #include "text/cleanup.h"
@@ -24,6 +30,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -144,8 +151,19 @@ struct RowResult {
     QStringList misses;
 };
 
+// How the subtitles of a row are drawn.
+enum class Drawing {
+    Plain,  // the game's own style
+    Varied, // the generator's variation (the fonts the filters were tuned on)
+    Unseen, // the variation in a font family no filter was tuned on
+};
+
+// A family kept out of the generator's variation and of every choice tuned
+// on it: real game fonts are none of the tuned ones either.
+const QString kUnseenFamily = QStringLiteral("URW Gothic");
+
 RowResult measure(const QString& game, QSize size, const QString& mode, int count, unsigned seedBase,
-                  bool plain) {
+                  Drawing drawing) {
     RowResult result;
     const glx::scan::Profile* profile = glx::scan::findProfile(game);
     GeneratedScreen screen(game, size);
@@ -181,7 +199,9 @@ RowResult measure(const QString& game, QSize size, const QString& mode, int coun
             const unsigned seed = seedBase * 1000u + static_cast<unsigned>(i);
             glx::framegen::FrameRequest request{game, size, 10 * i, d, seed};
             request.mode = mode;
-            if (!plain) request.variation = glx::framegen::randomVariation(seed, fontKnown);
+            if (drawing != Drawing::Plain)
+                request.variation = glx::framegen::randomVariation(seed, fontKnown);
+            if (drawing == Drawing::Unseen) request.variation->fontFamily = kUnseenFamily;
             screen.show(request);
             if (!screen.ok()) continue; // this variation does not fit: draw another
             shown.emplace_back(d, host.voicedLines().size());
@@ -224,6 +244,27 @@ RowResult measure(const QString& game, QSize size, const QString& mode, int coun
     return result;
 }
 
+// Screens players use most, measured for a game or not.
+const QSize kCommonSizes[] = {{1280, 720},  {1280, 800},  {1366, 768},  {1680, 1050}, {1920, 1080},
+                              {1920, 1200}, {2560, 1440}, {2560, 1600}, {3840, 2160}};
+
+// 95 % from 1920x1080 up, 90 % on smaller screens.
+double goalFor(QSize size) {
+    return size.width() >= 1920 && size.height() >= 1080 ? 95.0 : 90.0;
+}
+
+const char* styleName(Drawing drawing) {
+    switch (drawing) {
+    case Drawing::Plain:
+        return "plain";
+    case Drawing::Varied:
+        return "varied";
+    case Drawing::Unseen:
+        return "unseen";
+    }
+    return "";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -240,35 +281,58 @@ int main(int argc, char** argv) {
         {"verbose", "Show up to three misses per row."},
         {"plain", "Draw every subtitle in the game's plain style (no variation)."},
         {"player-seed", "Seed of the player-made game's style (default: drawn at random per run).", "n"},
+        {"no-unseen", "Leave out the rows drawn in the unseen font family."},
     });
     parser.process(app);
     const int perRow = std::max(1, parser.value("per-row").toInt());
     const QStringList onlyGames = parser.values("game");
     const QString onlySize = parser.value("size");
+    const bool plain = parser.isSet("plain");
 
-    std::printf("%-26s %-10s %-9s %8s %7s\n", "profile", "size", "mode", "right", "share");
+    std::printf("%-26s %-10s %-9s %-7s %8s %7s\n", "profile", "size", "mode", "style", "right", "share");
     bool allGoals = true;
     for (const glx::scan::GameEntry& entry : glx::scan::supportedGames()) {
         const QString game = entry.identity.dispatchTitle;
         if (!entry.profile || (!onlyGames.isEmpty() && !onlyGames.contains(game))) continue;
-        for (const QSize size : glx::framegen::supportedSizes(game)) {
+        // The sizes the game was measured at, then the common screens the
+        // profile derives its layout for.
+        std::vector<QSize> sizes = glx::framegen::supportedSizes(game);
+        for (const QSize extra : kCommonSizes)
+            if (std::find(sizes.begin(), sizes.end(), extra) == sizes.end()) sizes.push_back(extra);
+        std::vector<Drawing> drawings{plain ? Drawing::Plain : Drawing::Varied};
+        // A game drawn in its own font (glyph templates) has no unseen style.
+        if (!plain && !parser.isSet("no-unseen") && !glx::framegen::fontKnownGame(game))
+            drawings.push_back(Drawing::Unseen);
+        for (const QSize size : sizes) {
             const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
             if (!onlySize.isEmpty() && sizeText != onlySize) continue;
+            const bool measured = glx::scan::chooseLayout(*entry.profile, size.width(), size.height(),
+                                                          size.width(), size.height())
+                                      .value_or(glx::scan::LayoutValues{})
+                                      .derivedFrom == std::nullopt;
             // The Divinity input layouts and the Neverwinter scales are rows of their own.
             const QStringList modes = glx::framegen::probeGameModes(game);
             for (const QString& mode : modes) {
-                const RowResult r = measure(game, size, mode, perRow,
-                                            static_cast<unsigned>(qHash(game) % 97u), parser.isSet("plain"));
-                if (r.shown == 0 && modes.size() > 1) continue; // this mode does not fit the size
-                const double share = r.shown ? 100.0 * r.right / r.shown : 0.0;
-                const double goal = sizeText == QLatin1String("1920x1080") ? 95.0 : 85.0;
-                allGoals = allGoals && share >= goal;
-                std::printf("%-26s %-10s %-9s %4d/%-3d %6.1f%%%s\n", qPrintable(game), qPrintable(sizeText),
-                            qPrintable(mode), r.right, r.shown, share, share >= goal ? "" : "  below goal");
-                if (parser.isSet("verbose"))
-                    for (const QString& miss : r.misses)
-                        std::printf("    miss: %s\n", qPrintable(miss));
-                std::fflush(stdout);
+                for (const Drawing drawing : drawings) {
+                    const RowResult r =
+                        measure(game, size, mode, perRow, static_cast<unsigned>(qHash(game) % 97u), drawing);
+                    if (r.shown == 0) {
+                        if (modes.size() > 1) continue; // this mode does not fit the size
+                        std::printf("%-26s %-10s %-9s %-7s %12s\n", qPrintable(game), qPrintable(sizeText),
+                                    qPrintable(mode), styleName(drawing), "no frame");
+                        continue;
+                    }
+                    const double share = 100.0 * r.right / r.shown;
+                    const double goal = goalFor(size);
+                    allGoals = allGoals && share >= goal;
+                    std::printf("%-26s %-10s %-9s %-7s %4d/%-3d %6.1f%%%s%s\n", qPrintable(game),
+                                qPrintable(sizeText), qPrintable(mode), styleName(drawing), r.right, r.shown,
+                                share, measured ? "" : "  derived", share >= goal ? "" : "  below goal");
+                    if (parser.isSet("verbose"))
+                        for (const QString& miss : r.misses)
+                            std::printf("    miss: %s\n", qPrintable(miss));
+                    std::fflush(stdout);
+                }
             }
         }
     }
@@ -281,10 +345,10 @@ int main(int argc, char** argv) {
             if (!onlySize.isEmpty() && sizeText != onlySize) continue;
             const glx::framegen::PlayerFidelityRow r = glx::framegen::measurePlayerGame(size, perRow, seed);
             const double share = r.shown ? 100.0 * r.right / r.shown : 0.0;
-            const double goal = size.width() == 1920 ? 95.0 : 90.0;
+            const double goal = goalFor(size);
             allGoals = allGoals && share >= goal;
-            std::printf("%-26s %-10s %-9s %4d/%-3d %6.1f%%%s\n", "player-made", qPrintable(sizeText), "",
-                        r.right, r.shown, share, share >= goal ? "" : "  below goal");
+            std::printf("%-26s %-10s %-9s %-7s %4d/%-3d %6.1f%%%s\n", "player-made", qPrintable(sizeText), "",
+                        "varied", r.right, r.shown, share, share >= goal ? "" : "  below goal");
             std::printf("    style: %s\n", qPrintable(r.style));
             if (parser.isSet("verbose"))
                 for (const QString& miss : r.misses)
@@ -292,7 +356,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    std::printf("goals (95 %% at 1920x1080, 85 %% elsewhere; player-made 95 %% / 90 %% at 1280x720): %s\n",
+    std::printf("goals (95 %% from 1920x1080 up, 90 %% below): %s\n",
                 allGoals ? "met" : "not met everywhere");
     return 0;
 }

@@ -434,6 +434,50 @@ bool multiFrameGame(const QString& game) {
     return style && style->multiFrame;
 }
 
+namespace {
+
+// The profile's area for the window, measured or derived.
+std::optional<scan::LayoutValues> engineLayout(const QString& game, QSize windowSize) {
+    const scan::Profile* profile = scan::findProfile(game);
+    if (!profile) return std::nullopt;
+    // The screen is the window: the Gears 5 area scales with the screen.
+    return scan::chooseLayout(*profile, windowSize.width(), windowSize.height(), windowSize.width(),
+                              windowSize.height());
+}
+
+// A hand-tuned style at a size it was not tuned for: the game scales its
+// text with the window height from the 1920x1080 style, into the area the
+// profile derives for the window.
+std::optional<SizeStyle> derivedSizeStyle(const GameStyle& style, QSize windowSize) {
+    const SizeStyle* base = findSize(style, QSize(1920, 1080));
+    const auto layout = engineLayout(QString::fromLatin1(style.game), windowSize);
+    if (!base || !layout || !layout->derivedFrom) return std::nullopt;
+    const double k = windowSize.height() / 1080.0;
+    const auto px = [k](int value) { return static_cast<int>(std::lround(value * k)); };
+    SizeStyle out = *base;
+    out.width = windowSize.width();
+    out.height = windowSize.height();
+    out.capture = QRect(layout->rect.x, layout->rect.y, layout->rect.w, layout->rect.h);
+    out.fontPx = px(base->fontPx);
+    out.nameFontPx = px(base->nameFontPx);
+    out.linePitch = px(base->linePitch);
+    if (style.kind == StyleKind::NameStripAbove) {
+        out.nameRows = layout->nameRows;
+        out.firstBaseline = out.nameRows + out.linePitch;
+    } else {
+        // The extra rows of a taller area are shared above and below the text.
+        out.firstBaseline = px(base->firstBaseline) + (out.capture.height() - px(base->capture.height())) / 2;
+    }
+    return out;
+}
+
+std::optional<SizeStyle> sizeStyleFor(const GameStyle& style, QSize windowSize) {
+    if (const SizeStyle* size = findSize(style, windowSize)) return *size;
+    return derivedSizeStyle(style, windowSize);
+}
+
+} // namespace
+
 std::vector<QSize> supportedSizes(const QString& game) {
     if (isProbeGame(game)) return probeGameSizes(game);
     std::vector<QSize> sizes;
@@ -450,16 +494,12 @@ std::optional<QRect> subtitleRect(const QString& game, QSize windowSize) {
     const GameStyle* style = findStyle(game);
     if (!style) return std::nullopt;
     if (style->sizes.empty()) {
-        const std::vector<QSize> sizes = profileSizes(game);
-        if (std::find(sizes.begin(), sizes.end(), windowSize) == sizes.end()) return std::nullopt;
-        const scan::Profile* profile = scan::findProfile(game);
-        // The screen is the window: the Gears 5 area scales with the screen.
-        const auto layout = scan::chooseLayout(*profile, windowSize.width(), windowSize.height(),
-                                               windowSize.width(), windowSize.height());
+        // Every size the profile reads, measured or derived.
+        const auto layout = engineLayout(game, windowSize);
         if (!layout) return std::nullopt;
         return QRect(layout->rect.x, layout->rect.y, layout->rect.w, layout->rect.h);
     }
-    const SizeStyle* size = findSize(*style, windowSize);
+    const auto size = sizeStyleFor(*style, windowSize);
     if (!size) return std::nullopt;
     return size->capture;
 }
@@ -512,7 +552,8 @@ QImage renderFrame(const FrameRequest& request, QString* error) {
         if (error) *error = QStringLiteral("unknown game: %1").arg(request.game);
         return {};
     }
-    const SizeStyle* size = findSize(*style, request.windowSize);
+    const std::optional<SizeStyle> size =
+        style->sizes.empty() ? std::nullopt : sizeStyleFor(*style, request.windowSize);
     const std::optional<QRect> area = subtitleRect(request.game, request.windowSize);
     if (!area) {
         if (error) {

@@ -168,41 +168,45 @@ bool drawElex(QImage& frame, const FrameRequest& request, const QString&, const 
     const auto area = profileRect(kElex, request.windowSize);
     if (!area) return fail(error, QStringLiteral("no layout of Elex for this size"));
     const StyleVariation* v = request.variation ? &*request.variation : nullptr;
+    // The game scales its interface with the window height; the numbers
+    // below are those of the 500-wide area of a 1920x1080 window.
+    const double ui = area->width() / 500.0;
+    const auto px = [ui](double value) { return static_cast<int>(std::lround(value * ui)); };
     // The backdrop under the line part.
-    for (int y = area->y() + 37; y < area->bottom() + 1; ++y) {
+    for (int y = area->y() + px(37); y < area->bottom() + 1; ++y) {
         auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
-        for (int x = area->x() - 20; x < area->right() + 21; ++x)
+        for (int x = area->x() - px(20); x < area->right() + px(21); ++x)
             row[x] = qRgb(qRed(row[x]) * 3 / 10, qGreen(row[x]) * 3 / 10, qBlue(row[x]) * 3 / 10);
     }
     QPainter painter(&frame);
     painter.setRenderHint(QPainter::Antialiasing, false);
     const int centre = area->x() + area->width() / 2;
     if (!d.speaker.isEmpty()) {
-        const QFont nameFont = styleFont(20, true, v);
+        const QFont nameFont = styleFont(px(20), true, v);
         const QFontMetrics nm(nameFont);
         const QString name = styled(d.speaker, v);
-        if (nm.horizontalAdvance(name) > area->width() - 20)
+        if (nm.horizontalAdvance(name) > area->width() - px(20))
             return fail(error, QStringLiteral("the name is too long"));
         painter.setFont(nameFont);
         painter.setPen(QColor(40, 215, 215));
-        painter.drawText(centre - nm.horizontalAdvance(name) / 2, area->y() + 25, name);
+        painter.drawText(centre - nm.horizontalAdvance(name) / 2, area->y() + px(25), name);
     }
     // The line part is 147 rows at 1080 and taller (squeezed back) at 1200,
     // where the lines are further apart in the same font: wider strokes
     // would read as background to the outline fill.
-    const double rowsScale = (area->height() - 37) / 147.0;
-    const QFont font = styleFont(22, false, v, false);
+    const double rowsScale = (area->height() - px(37)) / (147.0 * ui);
+    const QFont font = styleFont(px(22), false, v, false);
     const QFontMetrics metrics(font);
-    const auto rows = wrap(styled(d.line, v), metrics, area->width() - 40, 4);
+    const auto rows = wrap(styled(d.line, v), metrics, area->width() - px(40), 4);
     if (!rows) return fail(error, QStringLiteral("the line does not fit in four lines: %1").arg(d.line));
-    int baseline = area->y() + 37 + static_cast<int>(std::lround(26 * rowsScale));
-    const int pitch = static_cast<int>(std::lround(28 * rowsScale));
+    int baseline = area->y() + px(37) + px(26 * rowsScale);
+    const int pitch = px(28 * rowsScale);
     // The game smooths its letters: the outline fades into the fill.
     painter.setRenderHint(QPainter::Antialiasing, true);
     for (const QString& row : *rows) {
         QPainterPath path;
         path.addText(centre - metrics.horizontalAdvance(row) / 2, baseline, font, row);
-        painter.strokePath(path, QPen(QColor(0, 0, 0), 3));
+        painter.strokePath(path, QPen(QColor(0, 0, 0), 3 * ui));
         painter.fillPath(path, QColor(225, 225, 225));
         baseline += pitch;
     }
