@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing (libFuzzer with the address and undefined-behaviour sanitizers) and the pinned formatter
   clang libclang-rt-14-dev clang-format-14
@@ -17,7 +17,7 @@ PACKAGES=(
   # core
   libsodium-dev
   # capture
-  libx11-dev libxext-dev libxrandr-dev libx11-xcb-dev libxcb-res0-dev xvfb x11-utils x11-xserver-utils xdotool openbox imagemagick
+  libx11-dev libxext-dev libxrandr-dev libx11-xcb-dev libxcb-res0-dev xvfb x11-utils x11-xserver-utils x11-apps xdotool openbox imagemagick
   # recognition
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng
@@ -31,6 +31,8 @@ PACKAGES=(
   postgresql nginx-light
   # launcher pages
   libjs-jquery libjs-bootstrap4
+  # busy-machine runs of the suite (two cores kept busy while it runs)
+  stress-ng
   # fonts for rendering Cyrillic test frames
   fonts-dejavu-core fonts-liberation
 )
