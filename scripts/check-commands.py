@@ -341,6 +341,10 @@ class ShellScanner:
             return
         args = words[1:]
         if word in self.functions:
+            # A function that runs its arguments: the command follows any
+            # leading numbers (a time limit, a count).
+            while word in self.runners and args and args[0][1] and re.match(r"^[0-9.]+$", args[0][0]):
+                args = args[1:]
             if word in self.runners and args and args[0][1]:
                 self.command(args)
             return

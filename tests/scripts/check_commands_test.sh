@@ -14,21 +14,22 @@ check="$src/scripts/check-commands.py"
 fixture="$src/tests/fixtures/commands"
 fail() { echo "check_commands_test: $*" >&2; exit 1; }
 
-found=$(python3 "$check" --list "$fixture" | cut -f1)
-diff <(echo "$found") "$fixture/expected.txt" >&2 || fail "collected commands differ from expected.txt (< found, > expected)"
+listing=$(python3 "$check" --list "$fixture")
+diff <(cut -f1 <<<"$listing") "$fixture/expected.txt" >&2 ||
+  fail "collected commands differ from expected.txt (< found, > expected)"
 
 # Where each command was found: the Makefile's $(shell), a C++ popen text.
-python3 "$check" --list "$fixture" | grep -qx $'nproc\tMakefile' || fail "nproc not traced to the Makefile"
-python3 "$check" --list "$fixture" | grep -qx $'head\ttests/launch.cpp' || fail "head not traced to the popen text"
+grep -qx $'nproc\tMakefile' <<<"$listing" || fail "nproc not traced to the Makefile"
+grep -qx $'head\ttests/launch.cpp' <<<"$listing" || fail "head not traced to the popen text"
 
 set +e
 report=$(python3 "$check" --install-script "$fixture/install.sh" "$fixture" 2>&1)
 rc=$?
 set -e
 [ "$rc" -eq 1 ] || fail "a tree with missing commands passed the check (status $rc): $report"
-echo "$report" | grep -q "glx-absent-tool: not installed (called by scripts/run.sh)" ||
+grep -q "glx-absent-tool: not installed (called by scripts/run.sh)" <<<"$report" ||
   fail "the missing command is not named: $report"
-echo "$report" | grep -q "xdotool: comes from the Debian package xdotool, which install.sh does not install" ||
+grep -q "xdotool: comes from the Debian package xdotool, which install.sh does not install" <<<"$report" ||
   fail "the unlisted package is not named: $report"
-echo "$report" | grep -q "^check-commands: sort:" && fail "sort (coreutils, listed) was reported: $report"
+grep -q "^check-commands: sort:" <<<"$report" && fail "sort (coreutils, listed) was reported: $report"
 echo "check_commands_test: commands collected and checked as expected"
