@@ -260,21 +260,50 @@ void DownLoadVoice::fetchSlot(int slot) {
         });
     };
     const QString marked = QStringLiteral("[!]") + record.Text + QStringLiteral("[!]");
+    const QString server = serverOf(url);
+    // A server that answers, but not with speech, mostly answers every
+    // sentence alike (a token it does not accept, another service on the
+    // port): that answer is logged once, with the server's address, and
+    // its repeats only fail their sentences.
+    const auto answered = [&](const QString& what, QStringList lines, qsizetype answerLine) {
+        const QString key = server + u'\n' + what;
+        if (key == m_lastRefusal) {
+            lines.clear();
+        } else {
+            m_lastRefusal = key;
+            lines[answerLine] += kRefusalLoggedOnce;
+        }
+        fail(lines);
+    };
     if (!result.ok()) {
-        fail({kDownloadErrorPrefix + failureReason(result, url, {}, m_options), marked});
+        const QString reason = failureReason(result, url, {}, m_options);
+        if (result.error == FetchResult::Error::BadReply) {
+            answered(reason, {kDownloadErrorPrefix + reason, marked}, 0);
+            return;
+        }
+        m_lastRefusal.clear();
+        fail({kDownloadErrorPrefix + reason, marked});
         return;
     }
     if (body.size() < kMinAudioBytes) {
-        fail({kDownloadFailedLine, marked, QString::fromUtf8(body)});
+        const QString text = QString::fromUtf8(body);
+        answered(
+            QString::number(result.httpStatus) + u' ' + text,
+            {kDownloadFailedLine, marked,
+             (text.isEmpty() ? QStringLiteral("(пустой ответ)") : text) +
+                 QStringLiteral(" — ответ сервера озвучки %1 (HTTP %2)").arg(server).arg(result.httpStatus)},
+            2);
         return;
     }
     // Checked here, off the UI thread: a body the engine cannot play is
     // reported with its reason instead of passing on as a silent sentence.
     const QString problem = audio::audioFormatProblem(body);
     if (!problem.isEmpty()) {
-        fail({kDownloadErrorPrefix + failureReason(result, url, problem, m_options), marked});
+        const QString reason = failureReason(result, url, problem, m_options);
+        answered(reason, {kDownloadErrorPrefix + reason, marked}, 0);
         return;
     }
+    m_lastRefusal.clear();
 
     m_dispatcher.invoke([&queue, slot, body] {
         queue.updateSlot(slot, [&body](TPlayRecord& r) {

@@ -18,6 +18,10 @@ class UiDispatcher;
 
 namespace glx::voice {
 
+// Ends the log lines of an answer that is not speech: its repeats are not logged.
+inline const QString kRefusalLoggedOnce = QStringLiteral(
+    "; пока сервер отвечает так же, реплики не озвучиваются, а этот ответ больше не записывается");
+
 // Bodies shorter than this are failure messages of the speech server.
 inline constexpr qsizetype kMinAudioBytes = 2000;
 
@@ -113,6 +117,9 @@ private:
     core::LogSink& m_log;
     LabelSetter m_setLabel;
     DownloadOptions m_options;
+    // Server and answer of the last answer that was not speech: its
+    // repeats are not logged again. Worker thread only.
+    QString m_lastRefusal;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -2,6 +2,7 @@
 #include "voice_fixture.h"
 
 #include "core/ui_dispatcher.h"
+#include "voice/audio/decoder.h"
 #include "voice/download_voice.h"
 #include "voice/speech_request.h"
 
@@ -207,6 +208,45 @@ TEST_F(DownloadFixture, BodiesUnder2000BytesAreFailures) {
     EXPECT_EQ(log.lines[1], QStringLiteral("[!]1999[!]"));
     EXPECT_TRUE(log.lines[2].startsWith(QStringLiteral("Нет звука: ...")));
     EXPECT_TRUE(log.lines[3].startsWith(QStringLiteral("♫ [cкачал за = ")));
+}
+
+TEST_F(DownloadFixture, AServerThatAnswersWithoutSpeechIsLoggedOnceWithItsAddress) {
+    // Every sentence starting with "отказ" is refused as a server that does
+    // not take the token refuses it; "страница" gets a page of another
+    // service; anything else is spoken.
+    const std::string refusal = "Ошибка: токен не принят, войдите в аккаунт заново";
+    FakeSpeechServer server([&](const httplib::Request& req) {
+        const std::string t = req.get_param_value("text");
+        if (t.rfind("отказ", 0) == 0) return refusal;
+        if (t.rfind("страница", 0) == 0) return std::string(3000, 'x');
+        return wav(3000);
+    });
+    startWorker(server.baseUrl());
+    const QStringList sentences = {"отказ 1", "отказ 2",    "отказ 3",   "речь",
+                                   "отказ 4", "страница 1", "страница 2"};
+    for (const QString& s : sentences)
+        queue(s);
+    ASSERT_TRUE(handedOver(static_cast<int>(sentences.size())));
+    ASSERT_TRUE(waitUntil([&] { return log.lines.size() >= 9; }));
+
+    const QString address = server.baseUrl().chopped(QStringLiteral("/server/").size());
+    const QString refused = QString::fromStdString(refusal) +
+                            QStringLiteral(" — ответ сервера озвучки %1 (HTTP 200)").arg(address) +
+                            kRefusalLoggedOnce;
+    ASSERT_EQ(log.lines.size(), 9) << log.lines.join('\n').toStdString();
+    // The first refusal names the server; its repeats fail silently ...
+    EXPECT_EQ(log.lines.mid(0, 3), QStringList({kDownloadFailedLine, "[!]отказ 1[!]", refused}));
+    EXPECT_TRUE(log.lines[3].startsWith(QStringLiteral("♫ [cкачал за = ")));
+    // ... until the server has answered with speech in between.
+    EXPECT_EQ(log.lines.mid(4, 3), QStringList({kDownloadFailedLine, "[!]отказ 4[!]", refused}));
+    // An answer that is no sound at all: once, with the address.
+    EXPECT_EQ(log.lines[7],
+              kDownloadErrorPrefix +
+                  QStringLiteral("ответ %1 (HTTP 200, 3000 байт) не является звуком: ").arg(address) +
+                  audio::audioFormatProblem(QByteArray(3000, 'x')) + kRefusalLoggedOnce);
+    EXPECT_EQ(log.lines[8], QStringLiteral("[!]страница 1[!]"));
+    for (int n = 0; n < sentences.size(); ++n)
+        EXPECT_EQ(pipeline.playSlots().status(n), n == 3 ? kStatusDownloaded : kStatusFailed) << n;
 }
 
 TEST_F(DownloadFixture, UnreachableServerFailsEverySentenceWithoutHanging) {
