@@ -250,8 +250,8 @@ void TForm2::ensureSpeechServer() {
     // The window does not wait for the server; a server that never answers
     // is reported once its start-up time is over.
     QTimer::singleShot(kServerAnswerTimeoutMs, this, [this] {
-        if (m_closed || voice::BundledSpeechServer::isAnswering(voice::kBundledServerPort)) return;
-        append(QStringLiteral("Сервер речи не отвечает на порту %1").arg(voice::kBundledServerPort));
+        if (m_closed || voice::BundledSpeechServer::isAnswering(voice::bundledServerPort())) return;
+        append(QStringLiteral("Сервер речи не отвечает на порту %1").arg(voice::bundledServerPort()));
     });
 }
 

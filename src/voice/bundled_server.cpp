@@ -56,7 +56,7 @@ bool BundledSpeechServer::startedHere() const {
 bool BundledSpeechServer::ensureRunning(const QString& setting, QString* error,
                                         std::chrono::milliseconds startTimeout) {
     if (speechServerBaseUrl(setting) != bundledSpeechServerUrl()) return true;
-    if (isAnswering(kBundledServerPort)) return true;
+    if (isAnswering(bundledServerPort())) return true;
     if (startedHere()) stop();
     if (!startProcess(error)) return false;
     if (!m_process->waitForStarted(static_cast<int>(startTimeout.count()))) {
@@ -66,18 +66,18 @@ bool BundledSpeechServer::ensureRunning(const QString& setting, QString* error,
     }
     const auto deadline = std::chrono::steady_clock::now() + startTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (isAnswering(kBundledServerPort)) return true;
+        if (isAnswering(bundledServerPort())) return true;
         if (m_process->state() == QProcess::NotRunning) break;
         QThread::msleep(20);
     }
-    if (error) *error = QStringLiteral("Сервер речи не отвечает на порту %1").arg(kBundledServerPort);
+    if (error) *error = QStringLiteral("Сервер речи не отвечает на порту %1").arg(bundledServerPort());
     stop();
     return false;
 }
 
 bool BundledSpeechServer::launch(const QString& setting, QString* error) {
     if (speechServerBaseUrl(setting) != bundledSpeechServerUrl()) return true;
-    if (isAnswering(kBundledServerPort) || startedHere()) return true;
+    if (isAnswering(bundledServerPort()) || startedHere()) return true;
     return startProcess(error);
 }
 
@@ -99,7 +99,7 @@ bool BundledSpeechServer::startProcess(QString* error) {
     }
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(binary);
-    m_process->setArguments({QStringLiteral("--port"), QString::number(kBundledServerPort)});
+    m_process->setArguments({QStringLiteral("--port"), QString::number(bundledServerPort())});
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
     // In the child, before exec: end with the parent, even when the parent

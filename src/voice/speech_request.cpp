@@ -1,9 +1,17 @@
 #include "voice/speech_request.h"
 
+#include <QtGlobal>
+
 namespace glx::voice {
 
+int bundledServerPort() {
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue("GLOSSIVOX_SERVER_PORT", &ok);
+    return ok && port > 0 && port < 65536 ? port : kBundledServerPort;
+}
+
 QString bundledSpeechServerUrl() {
-    return QStringLiteral("http://127.0.0.1:%1/server/").arg(kBundledServerPort);
+    return QStringLiteral("http://127.0.0.1:%1/server/").arg(bundledServerPort());
 }
 
 QString speechServerBaseUrl(const QString& setting) {

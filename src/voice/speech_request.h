@@ -9,8 +9,12 @@ namespace glx::voice {
 
 // Port of the bundled speech server on loopback.
 inline constexpr int kBundledServerPort = 47511;
+// The port both programs use for the bundled server: $GLOSSIVOX_SERVER_PORT
+// when it holds a port number (a program folder run beside another, as
+// the tests do), else kBundledServerPort.
+int bundledServerPort();
 
-// "http://127.0.0.1:<kBundledServerPort>/server/"
+// "http://127.0.0.1:<bundledServerPort()>/server/"
 QString bundledSpeechServerUrl();
 // The base URL for the "SpeechServer" setting: empty means the bundled
 // server; a value without a trailing "/" gets one.
