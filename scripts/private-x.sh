@@ -1,16 +1,60 @@
 # Sourced by the scripts that need an X server of their own (the demo and the
-# person's-path tests): start_private_x SIZE [wm] starts Xvfb on the first
-# free display from 90 up, optionally with openbox, points DISPLAY at it and
-# adds the processes to the caller's `pids` array for its clean-up.
+# person's-path tests).
+#
+# start_private_x SIZE [openbox] starts Xvfb on a display it picks itself (the
+# first free one), optionally with openbox, waits until they are up, points
+# DISPLAY at it and adds the processes to the caller's `pids` array for its
+# clean-up.
 start_private_x() {
-  local size="$1" wm="${2:-}" n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+  local size="$1" wm="${2:-}" numberFile n=""
+  numberFile="$(mktemp)"
+  # Xvfb writes the display number once it accepts clients.
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  for _ in $(seq 600); do
+    n="$(head -n 1 "$numberFile")"
+    [ -n "$n" ] && break
+    sleep 0.1
+  done
+  rm -f "$numberFile"
+  if [ -z "$n" ]; then
+    echo "private-x: Xvfb did not start" >&2
+    return 1
+  fi
   export DISPLAY=":$n"
   if [ "$wm" = openbox ]; then
     openbox >/dev/null 2>&1 &
     pids+=($!)
+    # The window manager is there once it has named itself on the root window.
+    wait_for 60 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || {
+      echo "private-x: openbox did not start" >&2
+      return 1
+    }
   fi
+}
+
+# wait_for SECONDS COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds (status 0) or SECONDS have passed (status 1). Generous limits cost
+# nothing: the wait ends as soon as the state is there.
+wait_for() {
+  local limit=$(($1 * 10))
+  shift
+  for _ in $(seq "$limit"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
+# A loopback TCP port that nothing listens on, for a server of the caller's own.
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# visible_window NAME_PATTERN: prints the id of a mapped window whose title
+# matches, or fails.
+visible_window() {
+  local id
+  id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
+  [ -n "$id" ] && echo "$id"
 }

@@ -322,6 +322,8 @@ void TForm1::Form_Login() {
             core::unprotectSecret(ini.readString(core::ini::kSystem, QStringLiteral("Pass"), QString()));
         runScript(prefillScript(login, pass));
     }
+    std::fprintf(stderr, "glossivox: sign-in form %s\n",
+                 check_remember == QLatin1String("true") ? "pre-filled" : "cleared");
     emit prefilled();
 }
 

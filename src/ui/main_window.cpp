@@ -29,6 +29,8 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include <cstdio>
+
 namespace glx::ui {
 namespace {
 
@@ -131,6 +133,9 @@ void TForm2::showStartupWarning() {
 
 void TForm2::append(const QString& line) {
     m_ui.mmo_log->appendPlainText(line);
+    // The log also goes to standard error, where a terminal or the session's
+    // journal keeps it after the window has closed.
+    std::fprintf(stderr, "murmurix: %s\n", qUtf8Printable(line));
 }
 
 bool TForm2::logFromAnyThread(const QString& line) {

@@ -15,6 +15,36 @@ function glxBind(id) {
 
 // Asks the launcher for an action: it cancels this navigation and acts.
 function glxAsk(marker) {
+    glxSay('asks ' + marker);
     document.location.href = 'setup' + marker;
     return false;
 }
+
+// The page says what it shows in the browser console, which the launcher
+// writes to its log ("js: page: ..."): a page drawn and ready for input, a
+// dialog opened or closed, the field that took the focus, an action asked
+// for. Never a value the user typed. (The launcher's log shows console
+// warnings, not plain console messages.)
+function glxSay(what) {
+    console.warn('page: ' + what);
+}
+
+(function () {
+    var page = document.location.pathname.split('/').pop();
+    // Two animation frames after the load: the page has been drawn.
+    window.addEventListener('load', function () {
+        requestAnimationFrame(function () {
+            requestAnimationFrame(function () { glxSay(page + ' shown'); });
+        });
+    });
+    document.addEventListener('focusin', function (e) {
+        if (e.target && e.target.id) glxSay('#' + e.target.id + ' focused');
+    });
+    document.addEventListener('change', function (e) {
+        if (e.target && e.target.type === 'checkbox') glxSay('#' + e.target.id + ' ' + e.target.checked);
+    });
+    if (window.jQuery) {
+        jQuery(document).on('shown.bs.modal', function (e) { glxSay('#' + e.target.id + ' shown'); });
+        jQuery(document).on('hidden.bs.modal', function (e) { glxSay('#' + e.target.id + ' hidden'); });
+    }
+})();
