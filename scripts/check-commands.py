@@ -59,7 +59,7 @@ PACKAGE_OF = {
     "nproc": "coreutils", "xargs": "findutils", "find": "findutils", "pgrep": "procps",
     "pkill": "procps", "ps": "procps", "ss": "iproute2", "curl": "curl", "ccache": "ccache",
     "git": "git", "strace": "strace", "gdb": "gdb", "valgrind": "valgrind", "lame": "lame",
-    "dbus-run-session": "dbus-bin", "dbus-daemon": "dbus-daemon", "at-spi-bus-launcher": "at-spi2-core",
+    "nginx": "nginx-light", "dbus-run-session": "dbus-bin", "dbus-daemon": "dbus-daemon", "at-spi-bus-launcher": "at-spi2-core",
 }
 
 
@@ -467,6 +467,9 @@ def cpp_launches(text):
         shells.append(m.group(1).encode().decode("unicode_escape"))
     programs = [p for p in programs
                 if re.match(r"^[A-Za-z_][A-Za-z0-9_.+-]*$", p) and not re.match(r"^[0-9.:]+$", p)]
+    # A program of the system named by its path ("/usr/sbin/nginx").
+    programs += re.findall(r"(?:constexpr[^=\n]*=\s*|\b(?:start|startDetached|execute|setProgram|execl|execv|spawn)"
+                           r"\w*\s*\(\s*(?:QStringLiteral\s*\(\s*)?)\"(/(?:usr/)?s?bin/[A-Za-z0-9_.+-]+)\"", text)
     return programs, shells
 
 
@@ -598,6 +601,8 @@ def locate(command):
     """The installed file of a command: the packaged one in the system's own
     folders first (a local wrapper of the same name elsewhere on PATH says
     nothing of what a fresh machine has), else whatever PATH finds."""
+    if command.startswith("/"):
+        return command if os.path.isfile(command) and os.access(command, os.X_OK) else None
     for d in SYSTEM_BIN_DIRS:
         path = os.path.join(d, command)
         if os.path.isfile(path) and os.access(path, os.X_OK):
@@ -654,7 +659,7 @@ def main(argv):
         where = ", ".join(origins)
         path = paths[cmd]
         if path is None:
-            pkg = PACKAGE_OF.get(cmd)
+            pkg = PACKAGE_OF.get(os.path.basename(cmd))
             hint = f"Debian package {pkg}" if pkg else "its Debian package (apt-file search bin/" + cmd + ")"
             problems.append(f"{cmd}: not installed (called by {where}); add {hint} to {install_script.name}")
         elif not owners[path]:

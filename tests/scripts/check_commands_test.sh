@@ -2,7 +2,8 @@
 # The command check on a small tree of its own: it finds the commands of
 # shell scripts (substitutions, pipes, wrappers, functions that run their
 # arguments, "bash -c" texts, a variable in front), Makefile recipes, CMake
-# COMMAND lines and C++ process launches, and leaves out what only looks like
+# COMMAND lines and C++ process launches (by name, or by a path in the
+# system's folders), and leaves out what only looks like
 # a command (comments, quoted text, array items, case patterns, heredocs, the
 # project's own programs, addresses). Against an install script that lists
 # one package it names the missing command and the installed command whose
@@ -29,6 +30,8 @@ set -e
 [ "$rc" -eq 1 ] || fail "a tree with missing commands passed the check (status $rc): $report"
 grep -q "glx-absent-tool: not installed (called by scripts/run.sh)" <<<"$report" ||
   fail "the missing command is not named: $report"
+grep -q "/usr/sbin/glx-absent-proxy: not installed (called by tests/launch.cpp)" <<<"$report" ||
+  fail "the missing program named by its path is not named: $report"
 grep -q "xdotool: comes from the Debian package xdotool, which install.sh does not install" <<<"$report" ||
   fail "the unlisted package is not named: $report"
 grep -q "^check-commands: sort:" <<<"$report" && fail "sort (coreutils, listed) was reported: $report"
