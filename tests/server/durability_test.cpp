@@ -14,10 +14,12 @@
 #include <httplib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <regex>
 #include <string>
 #include <vector>
@@ -267,6 +269,51 @@ TEST(FullDisk, NothingIsAnsweredAsDoneThatWasNotKept) {
     ASSERT_EQ(mails.size(), 1);
     EXPECT_TRUE(mails.first().endsWith(".eml"));
     EXPECT_THAT(readAll(outbox + "/" + mails.first().toStdString()), HasSubstr("confirm.php?code="));
+}
+
+} // namespace
+
+namespace {
+
+// A database of the first layout (logins compared with SQLite's NOCASE,
+// token times in seconds) keeps its accounts and tokens once opened.
+TEST(ServerDatabase, AnEarlierLayoutIsUpgradedInPlace) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/accounts.sqlite";
+    char hash[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(sodium_init() < 0, false);
+    ASSERT_EQ(crypto_pwhash_str(hash, "old password", 12, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    const long long now = static_cast<long long>(std::time(nullptr));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        "CREATE TABLE accounts(id INTEGER PRIMARY KEY, login TEXT NOT NULL UNIQUE COLLATE NOCASE, email TEXT "
+        "NOT "
+        "NULL UNIQUE COLLATE NOCASE, pass_hash TEXT NOT NULL, referrer TEXT NOT NULL DEFAULT '', confirmed "
+        "INTEGER NOT NULL DEFAULT 0, created INTEGER NOT NULL);"
+        "CREATE TABLE tokens(token_hash TEXT PRIMARY KEY, account INTEGER NOT NULL REFERENCES accounts(id) "
+        "ON "
+        "DELETE CASCADE, created INTEGER NOT NULL);"
+        "CREATE TABLE confirmations(code_hash TEXT PRIMARY KEY, account INTEGER NOT NULL REFERENCES "
+        "accounts(id) ON DELETE CASCADE, kind INTEGER NOT NULL, new_hash TEXT, expires INTEGER NOT NULL);"
+        "INSERT INTO accounts(login, email, pass_hash, created) VALUES('Ольга', 'Olga@Example.org', '" +
+        std::string(hash) + "', " + std::to_string(now) +
+        ");"
+        "INSERT INTO tokens VALUES('" +
+        secretHash("old-token") + "', 1, " + std::to_string(now - 3600) + ");";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    AccountStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(path, &error)) << error;
+    EXPECT_TRUE(store.isTokenValid("old-token"));
+    EXPECT_TRUE(store.signIn("ОЛЬГА", "old password").ok);
+    EXPECT_EQ(store.signUp("ольга", "other@example.org", "long enough", "").message, kMsgLoginTaken);
+    EXPECT_EQ(store.signUp("olga2", "OLGA@EXAMPLE.ORG", "long enough", "").message, kMsgEmailTaken);
+    EXPECT_EQ(store.accountCount(), 1);
 }
 
 } // namespace
