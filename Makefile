@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 SOAK_CYCLES ?= 10000
 SOAK_KILLS ?= 200
 
-.PHONY: all deps configure build run run-murmurix test bench fidelity demo fuzz soak clean
+.PHONY: all deps configure build run run-murmurix test package bench fidelity demo fuzz soak clean
 
 all: build
 
@@ -36,6 +36,10 @@ run-murmurix: build
 
 test: build
 	OMP_THREAD_LIMIT=1 QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The Debian package of the installed layout: $(BUILD)/glossivox_<version>_<arch>.deb
+package: build
+	cmake --build $(BUILD) --target package
 
 demo: build
 	bash scripts/demo.sh $(BUILD)

@@ -33,6 +33,8 @@ PACKAGES=(
   libjs-jquery libjs-bootstrap4
   # busy-machine runs of the suite (two cores kept busy while it runs)
   stress-ng
+  # make package (CPack's dpkg-shlibdeps) and the package's checks
+  dpkg-dev lintian desktop-file-utils appstream
   # fonts for rendering Cyrillic test frames
   fonts-dejavu-core fonts-liberation
 )
