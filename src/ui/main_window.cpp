@@ -11,6 +11,7 @@
 #include "ui/settings_window.h"
 #include "ui/visual_styles.h"
 #include "ui/window_scan_host.h"
+#include "ui/player_games_actions.h"
 #include "voice/audio/audio_engine.h"
 #include "voice/bundled_server.h"
 #include "voice/download_voice.h"
@@ -65,6 +66,7 @@ TForm2::TForm2(MainWindowOptions options, QWidget* parent)
     m_ui.setupUi(this, m_gamesModel, m_voiceModel, m_presetModel);
     connectHandlers();
     formCreate();
+    new PlayerGamesActions(*this); // the buttons for the player's own games
     if (m_options.installScanLoop) m_scanHost = std::make_unique<WindowScanHost>(*this);
 }
 

@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/preset_file.h"
 #include "core/ui_dispatcher.h"
+#include "scan/player_games.h"
 #include "ui/grid_view.h"
 #include "ui/image_lists.h"
 #include "ui/neverwinter_ini.h"
@@ -131,8 +132,8 @@ bool TForm2::loadStartupData() {
     m_scan.gameDictionary.clear();
 
     // 10.
-    const core::GamesLoadResult games =
-        core::loadGamesTable(m_gamesModel, core::gamesTablePath(), m_sys.LangVoice);
+    const core::GamesLoadResult games = scan::loadGamesList(
+        m_gamesModel, core::gamesTablePath(), m_sys.LangVoice, [this](const QString& line) { append(line); });
     if (!games.ok) {
         message(MessageKind::Error, games.error);
         return false;
