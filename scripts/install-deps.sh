@@ -35,8 +35,9 @@ PACKAGES=(
   stress-ng
   # make package (CPack's dpkg-shlibdeps) and the package's checks
   dpkg-dev lintian desktop-file-utils appstream
-  # fonts for rendering Cyrillic test frames
-  fonts-dejavu-core fonts-liberation
+  # fonts for rendering Cyrillic test frames (URW: the varied sans and the
+  # fidelity report's unseen family)
+  fonts-dejavu-core fonts-liberation fonts-urw-base35
 )
 
 SUDO=""

@@ -6,7 +6,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdint>
+#include <cmath>
 #include <optional>
+#include <utility>
 
 namespace glx::recognition {
 
@@ -184,6 +186,23 @@ bool lineAt(const BlackCounts& counts, const Rdr2Params& q, int width, int f, in
            counts.white(p + 1, p + 1 + c, f + 1 + q.o4, f + 1 + q.o4) > q.l2;
 }
 
+// The columns of a found line: the search's symmetric window [p, width - p]
+// widened on each side while ink follows within `gap` columns (the band's
+// rows only). A line that is not centred to the pixel (a longer name, a
+// wider last word) keeps both of its ends; scene specks further away stay out.
+std::pair<int, int> lineColumns(const BlackCounts& counts, const Rdr2Params& q, int width, int f, int p) {
+    const int gap = q.h;
+    const int top = f + 1;
+    const int bottom = f + q.h;
+    int left = p;
+    for (int x = p - 1; x >= 0 && x >= left - gap; --x)
+        if (counts.black(x, x, top, bottom) > 0) left = x;
+    int right = std::min(width - p, width - 1);
+    for (int x = right + 1; x < width && x <= right + gap; ++x)
+        if (counts.black(x, x, top, bottom) > 0) right = x;
+    return {left, right};
+}
+
 } // namespace
 
 cv::Mat_<unsigned char> rdr2Mask(const cv::Mat& image, const QString& resolution) {
@@ -196,35 +215,63 @@ cv::Mat_<unsigned char> rdr2Mask(const cv::Mat& image, const QString& resolution
     return maskFor(bgr, row->group);
 }
 
-void prepareRdr2(cv::Mat& image, const QString& resolution) {
+namespace {
+
+// The line bands of a mask, stacked below a few white rows.
+GlyphMask findLines(const GlyphMask& mask, const Rdr2Params& q) {
+    const int width = mask.cols;
+    const int height = mask.rows;
+    GlyphMask output(q.s, width, static_cast<unsigned char>(255));
+    if (mask.empty()) {
+        return output;
+    }
+    const BlackCounts counts(mask);
+    for (int f = 0; f < height - q.h - 1;) {
+        bool found = false;
+        for (int p = 0; p < width / 2 - q.c - 2; ++p) {
+            if (!lineAt(counts, q, width, f, p)) {
+                continue;
+            }
+            // The band keeps its columns; the rest of its rows stay white.
+            GlyphMask band(q.h + q.s, width, static_cast<unsigned char>(255));
+            const auto [left, right] = lineColumns(counts, q, width, f, p);
+            mask(cv::Rect(left, f, right - left + 1, q.h))
+                .copyTo(band(cv::Rect(left, 0, right - left + 1, q.h)));
+            cv::vconcat(output, band, output);
+            found = true;
+            break;
+        }
+        f = found ? f + q.h + q.t + 1 : f + 1;
+    }
+    return output;
+}
+
+} // namespace
+
+void prepareRdr2(cv::Mat& image, const QString& resolution, bool fitTextHeight) {
     const auto row = rowFor(resolution);
     if (!row) {
         return;
     }
     ensureBgr(image);
     const Rdr2Params& q = row->params;
-    const int width = image.cols;
-    const int height = image.rows;
     const GlyphMask mask = maskFor(image, row->group);
-
-    GlyphMask output(q.s, width, static_cast<unsigned char>(255));
-    if (!mask.empty()) {
-        const BlackCounts counts(mask);
-        for (int f = 0; f < height - q.h - 1;) {
-            bool found = false;
-            for (int p = 0; p < width / 2 - q.c - 2; ++p) {
-                if (!lineAt(counts, q, width, f, p)) {
-                    continue;
-                }
-                // The band keeps its columns; the rest of its rows stay white.
-                GlyphMask band(q.h + q.s, width, static_cast<unsigned char>(255));
-                const int right = std::min(width - p, width - 1);
-                mask(cv::Rect(p, f, right - p + 1, q.h)).copyTo(band(cv::Rect(p, 0, right - p + 1, q.h)));
-                cv::vconcat(output, band, output);
-                found = true;
+    GlyphMask output = findLines(mask, q);
+    // The search wants the x-height of the row (o2..o3) to the row. Text
+    // brought from another window size may be a row or two taller or lower:
+    // the strip is stretched to the nearby heights until lines are found.
+    if (fitTextHeight && output.rows == q.s && !mask.empty()) {
+        const int xHeight = q.o3 - q.o2 + 1;
+        for (const int off : {-1, 1, -2, 2}) {
+            GlyphMask stretched;
+            const double ratio = static_cast<double>(xHeight) / (xHeight + off);
+            cv::resize(mask, stretched,
+                       cv::Size(mask.cols, std::max(1, static_cast<int>(std::lround(mask.rows * ratio)))), 0,
+                       0, cv::INTER_NEAREST);
+            output = findLines(stretched, q);
+            if (output.rows > q.s) {
                 break;
             }
-            f = found ? f + q.h + q.t + 1 : f + 1;
         }
     }
     for (const TemplatePair& pair : rdr2RewritePairs(resolution)) {

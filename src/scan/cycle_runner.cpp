@@ -2,6 +2,7 @@
 
 #include "capture/scale.h"
 #include "core/text_replace.h"
+#include "recognition/small_text.h"
 #include "scan/derived_layout.h"
 #include "scan/scan_host.h"
 #include "text/cleanup.h"
@@ -339,6 +340,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
                 input.windowSizeText = run.layoutSource->sizeText;
                 input.W = run.layoutSource->W;
                 input.H = run.layoutSource->H;
+                input.rescaled = true;
             }
 
             // An empty rectangle (no layout row has applied yet) gives an
@@ -362,6 +364,8 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
                     prepared = frames[0];
                 }
                 host.showPreview(prepared);
+                // After the preview: the window shows the strip as prepared.
+                if (!prepared.empty()) recognition::enlargeSmallText(prepared);
                 if (!prepared.empty()) cycle.ocr = recogniseOnce(ctx, run, prepared);
                 pace(ctx, cycle.startMs);
                 host.processEvents();

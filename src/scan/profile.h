@@ -125,6 +125,9 @@ struct PrepareInput {
     int H = 0;
     int screenWidth = 0;
     int nameRows = 0;
+    // The capture was brought from a derived layout to the measured row's
+    // scale: the text may be a row off the measured size.
+    bool rescaled = false;
 };
 
 // Reduces the captured frame(s) to black text on white in `out`. `frames`

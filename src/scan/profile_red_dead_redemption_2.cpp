@@ -43,7 +43,7 @@ bool blackScreenProbe(ScanContext& ctx, RunState& run, CycleInfo&) {
 }
 
 void prepare(std::span<const cv::Mat>, cv::Mat& image, const PrepareInput& input) {
-    recognition::prepareRdr2(image, input.windowSizeText);
+    recognition::prepareRdr2(image, input.windowSizeText, input.rescaled);
 }
 
 Profile makeProfile() {

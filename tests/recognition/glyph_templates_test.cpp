@@ -231,6 +231,42 @@ TEST(Rdr2PreparerTest, RightBorderToleranceDependsOnTheResolution) {
     }
 }
 
+// A 1280x720 line that is not centred: letters (4 columns of ink, 2 of gap)
+// from column 60 to 417 of a 568-wide strip, so the right end is nearer the
+// centre. The symmetric search finds the line only between columns 148 and
+// 420; the band keeps the letters left of 148 too, and nothing beyond the ink.
+TEST(Rdr2PreparerTest, OffCentreLineKeepsBothEnds) {
+    constexpr int kWidth = 568;
+    cv::Mat strip = filled(kWidth, 60, 0, 0, 0);
+    for (int x = 60; x < kWidth - 150; ++x)
+        if (x % 6 < 4) fillRgb(strip, x, 15, 1, 10, 200, 200, 200);
+    fillRgb(strip, 500, 15, 4, 10, 200, 200, 200); // a speck well past the line's end
+    prepareRdr2(strip, "1280x720");
+    ASSERT_EQ(strip.rows, 2 + 18 + 2);
+    const int textRow = 2 + 5;
+    EXPECT_TRUE(test::isBlack(strip, 62, textRow));  // the first letter
+    EXPECT_TRUE(test::isBlack(strip, 150, textRow)); // where the symmetric window starts
+    EXPECT_TRUE(test::isBlack(strip, 416, textRow)); // the last letter
+    EXPECT_TRUE(test::isWhite(strip, 501, textRow)); // the speck stays out
+}
+
+// A centred 1920x1080 line whose letters' x-height is the measured one, one
+// row more, two rows less: text brought from another window size. The
+// search as measured finds only the first; asked to fit, it finds them all.
+TEST(Rdr2PreparerTest, RescaledTextIsFittedToTheMeasuredHeight) {
+    for (const int xHeight : {15, 16, 13}) {
+        cv::Mat strip = filled(860, 60, 0, 0, 0);
+        for (int x = 200; x < 660; ++x)
+            if (x % 6 < 4) fillRgb(strip, x, 17, 1, xHeight, 200, 200, 200);
+        cv::Mat asMeasured = strip.clone();
+        prepareRdr2(asMeasured, "1920x1080");
+        prepareRdr2(strip, "1920x1080", true);
+        EXPECT_EQ(asMeasured.rows, xHeight == 15 ? 2 + 27 + 2 : 2) << xHeight;
+        EXPECT_EQ(strip.rows, 2 + 27 + 2) << xHeight;
+        EXPECT_GT(test::countBlack(strip), 0) << xHeight;
+    }
+}
+
 TEST(Rdr2PreparerTest, UnknownSizesLeaveTheImageAndBadInputIsSafe) {
     cv::Mat strip = filled(30, 20, 90, 90, 90);
     const cv::Mat before = strip.clone();

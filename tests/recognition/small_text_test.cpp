@@ -1,0 +1,47 @@
+// Small text before recognition: the height of a prepared strip's text lines
+// and the whole-number enlargement of strips whose lines are too low.
+#include "recognition/small_text.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+namespace glx::recognition {
+namespace {
+
+// White strip with `lines` black bars of `rows` rows each, 6 rows apart.
+cv::Mat strip(int lines, int rows) {
+    cv::Mat image(10 + lines * (rows + 6), 200, CV_8UC3, cv::Scalar(255, 255, 255));
+    for (int i = 0; i < lines; ++i)
+        image(cv::Rect(20, 5 + i * (rows + 6), 150, rows)).setTo(cv::Scalar(0, 0, 0));
+    return image;
+}
+
+TEST(SmallText, LowLinesAreEnlargedByAWholeFactor) {
+    struct Case {
+        int lines, rows;
+        int lineRows; // measured
+        int factor;
+    };
+    const Case cases[] = {
+        {2, 14, 14, 2},               // 1280x720 subtitles: twice as large
+        {1, 8, 8, 3},                 // never more than three times
+        {2, 22, 22, 1},               // large enough as it is
+        {3, 30, 30, 1}, {0, 0, 0, 1}, // nothing to read
+    };
+    for (const Case& c : cases) {
+        cv::Mat image = strip(c.lines, c.rows);
+        const cv::Size before = image.size();
+        EXPECT_EQ(textLineRows(image), c.lineRows) << c.rows;
+        EXPECT_EQ(enlargeSmallText(image), c.factor) << c.rows;
+        EXPECT_EQ(image.size(), cv::Size(before.width * c.factor, before.height * c.factor)) << c.rows;
+    }
+    // Specks a few rows high are not text lines.
+    cv::Mat specks = strip(1, 3);
+    EXPECT_EQ(textLineRows(specks), 0);
+    cv::Mat empty;
+    EXPECT_EQ(enlargeSmallText(empty), 1);
+}
+
+} // namespace
+} // namespace glx::recognition
