@@ -222,7 +222,10 @@ QStringList profileListing() {
             sizes << sizeOf(row);
         // No table at all: the profile places its area itself (aspect class, detected scale).
         if (sizes.isEmpty()) sizes << QStringLiteral("any");
-        lines << game.identity.dispatchTitle + u'\t' + sizes.join(QStringLiteral(", "));
+        QString line = game.identity.dispatchTitle + u'\t' + sizes.join(QStringLiteral(", "));
+        // A table's other sizes are derived from its rows.
+        if (!game.profile->layout.isEmpty()) line += QStringLiteral("; other sizes from 1280x720 derived");
+        lines << line;
     }
     // The player's games: their area is a share of any client.
     for (const scan::PlayerGame* game : scan::playerGames())

@@ -141,13 +141,15 @@ TEST(CliProfiles, ListsTheGamesWithAProfileAndTheirSizes) {
     for (const QString& line : lines)
         sizes.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1));
     EXPECT_EQ(sizes.value("Elex"),
-              QStringLiteral("1920..1920x1080..1180, 1920..1920x1200..1200, 2560..2560x1080..1080"));
+              QStringLiteral("1920..1920x1080..1180, 1920..1920x1200..1200, "
+                             "2560..2560x1080..1080; other sizes from 1280x720 derived"));
     // Layouts by aspect class or detected scale fit any client.
     EXPECT_EQ(sizes.value("Divinity - Original Sin"), QStringLiteral("any"));
     EXPECT_EQ(sizes.value("Neverwinter Nights Enhanced Edition"), QStringLiteral("any"));
     EXPECT_TRUE(sizes.value(kRdr2).startsWith("1280x720, 1280x1024, ")) << sizes.value(kRdr2).toStdString();
     EXPECT_TRUE(sizes.value("Elden Ring").contains(", 3790..3890x2110..2210, "));
-    EXPECT_TRUE(sizes.value("Max Payne 3").endsWith(", 3390..3490x1390..1490"));
+    EXPECT_TRUE(
+        sizes.value("Max Payne 3").endsWith(", 3390..3490x1390..1490; other sizes from 1280x720 derived"));
     EXPECT_EQ(sizes.value("Gears 5"), QStringLiteral("any"));
     EXPECT_EQ(sizes.value("Hogwarts Legacy").count(u','), 9);
 }
