@@ -361,6 +361,15 @@ bool drawProfiled(QPainter& painter, const GameStyle& style, const QRect& area, 
 // Hogwarts Legacy line boxes per window size: the preparer's search step
 // and the box heights its two line kinds are read with (the font is 0.68 of
 // that height, the x-height starts 0.28 of it below the box top).
+// The profile's area for the window, measured or derived.
+std::optional<scan::LayoutValues> engineLayout(const QString& game, QSize windowSize) {
+    const scan::Profile* profile = scan::findProfile(game);
+    if (!profile) return std::nullopt;
+    // The screen is the window: the Gears 5 area scales with the screen.
+    return scan::chooseLayout(*profile, windowSize.width(), windowSize.height(), windowSize.width(),
+                              windowSize.height());
+}
+
 struct HogwartsBoxes {
     const char* sizes;
     int step;
@@ -377,14 +386,25 @@ constexpr HogwartsBoxes kHogwartsBoxes[] = {
 
 bool drawDarkBoxes(QPainter& painter, const GameStyle& style, const QRect& area, QSize window,
                    const Dialogue& dialogue, bool kindB, QString* error) {
-    const QString size = QStringLiteral("%1x%2").arg(window.width()).arg(window.height());
-    const HogwartsBoxes* boxes = nullptr;
+    QString size = QStringLiteral("%1x%2").arg(window.width()).arg(window.height());
+    // At a size the game was not measured at, the boxes of the size the
+    // profile derives its area from, scaled as the game scales its interface.
+    double scale = 1.0;
+    const auto layout = engineLayout(QString::fromLatin1(style.game), window);
+    if (layout && layout->derivedFrom) {
+        size = layout->derivedFrom->sizeText;
+        scale = layout->derivedFrom->scale;
+    }
+    const HogwartsBoxes* found = nullptr;
     for (const HogwartsBoxes& b : kHogwartsBoxes)
-        if (QString::fromLatin1(b.sizes).split(u' ').contains(size)) boxes = &b;
-    if (!boxes) {
+        if (QString::fromLatin1(b.sizes).split(u' ').contains(size)) found = &b;
+    if (!found) {
         if (error) *error = QStringLiteral("no Hogwarts Legacy boxes for %1").arg(size);
         return false;
     }
+    const auto px = [scale](int value) { return static_cast<int>(std::lround(value * scale)); };
+    const HogwartsBoxes scaledBoxes{found->sizes, px(found->step), px(found->kindA), px(found->kindB)};
+    const HogwartsBoxes* boxes = &scaledBoxes;
     const int textBox = kindB ? boxes->kindB : boxes->kindA;
     const int boxHeight = std::max(boxes->step + 6, boxes->kindB + 2);
     // The game's subtitle font is a regular weight, drawn without hinting.
@@ -435,15 +455,6 @@ bool multiFrameGame(const QString& game) {
 }
 
 namespace {
-
-// The profile's area for the window, measured or derived.
-std::optional<scan::LayoutValues> engineLayout(const QString& game, QSize windowSize) {
-    const scan::Profile* profile = scan::findProfile(game);
-    if (!profile) return std::nullopt;
-    // The screen is the window: the Gears 5 area scales with the screen.
-    return scan::chooseLayout(*profile, windowSize.width(), windowSize.height(), windowSize.width(),
-                              windowSize.height());
-}
 
 // A hand-tuned style at a size it was not tuned for: the game scales its
 // text with the window height from the 1920x1080 style, into the area the
