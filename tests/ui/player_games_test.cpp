@@ -9,6 +9,9 @@
 #include "ui/screenshot_picker.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -131,6 +134,44 @@ TEST(PlayerProfileWindow, PointingWithTheMouseShowsTheReadingAndSavesTheProfile)
     EXPECT_NEAR(r.x + r.w, kArea.right(), slack);
     EXPECT_NEAR(r.y + r.h, kArea.bottom(), slack);
     EXPECT_TRUE(QFile::exists(folder.file("presets/SlovarGame_Northern Tales.txt")));
+}
+
+TEST(PlayerProfileWindow, ChangingAGameKeepsItsTitleAndRewritesItsFile) {
+    glx::test::ProgramFolder folder;
+    scan::PlayerProfileData d;
+    d.title = QStringLiteral("Сказки Севера");
+    d.windowTitle = QStringLiteral("Northern Tales");
+    d.area = scan::areaFromPixels(kArea.x(), kArea.y(), kArea.width(), kArea.height(), 640, 360);
+    d.textColour = {235, 70, 200};
+    ASSERT_TRUE(scan::installPlayerProfile(d));
+
+    PlayerProfileWindow window(nullptr, d);
+    int questions = 0;
+    window.ask = [&questions](const QString&) {
+        ++questions;
+        return false;
+    };
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Изменить игру: Сказки Севера"));
+    EXPECT_TRUE(window.ui().edt_title->isReadOnly());
+    // The saved pointing reads the new screenshot at once.
+    window.setScreenshot({toBgr(gameScreenshot())}, QStringLiteral("Northern Tales"), QString());
+    EXPECT_TRUE(MainWindowFixture::waitUntil(
+        [&] { return window.ui().lbl_preview_text->text().contains(QStringLiteral("через этот лес")); },
+        30000))
+        << window.ui().lbl_preview_text->text().toStdString();
+
+    window.ui().sld_tolerance->setValue(25);
+    window.ui().rb_moving->setChecked(true);
+    QTest::mouseClick(window.ui().btn_save, Qt::LeftButton);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(questions, 0); // its own file is no other game's
+    scan::PlayerProfileData saved;
+    ASSERT_TRUE(scan::readPlayerProfile(scan::playerProfilePath(d.title), saved));
+    EXPECT_EQ(saved.title, d.title);
+    EXPECT_EQ(saved.windowTitle, d.windowTitle);
+    EXPECT_EQ(saved.tolerance, 25);
+    EXPECT_EQ(saved.frames, 3);
 }
 
 TEST(PlayerGamesButtons, ImportAsksBeforeReplacingExportAndDeleteWork) {
