@@ -1,5 +1,7 @@
 #include "ui/player_profile_preview.h"
 
+#include "recognition/small_text.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -36,8 +38,11 @@ PlayerProfilePreview::Result PlayerProfilePreview::run(std::span<const cv::Mat> 
     }
     scan::preparePlayerImage(data, crops, result.prepared);
     if (result.prepared.empty()) return result;
-    const recognition::OcrResult ocr =
-        m_ocr.recognise(result.prepared, scan::languageCode(data.language), *m_host);
+    // The engine gets what the cycle gives it: small text enlarged; the
+    // window shows the strip as prepared.
+    cv::Mat forEngine = result.prepared.clone();
+    recognition::enlargeSmallText(forEngine);
+    const recognition::OcrResult ocr = m_ocr.recognise(forEngine, scan::languageCode(data.language), *m_host);
     result.recognised = ocr.status == recognition::OcrStatus::Recognised;
     result.text = scan::interpretPlayerRecognition(data, ocr);
     return result;
