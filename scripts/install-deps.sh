@@ -17,7 +17,7 @@ PACKAGES=(
   # core
   libsodium-dev
   # capture
-  libx11-dev libxext-dev libxrandr-dev libx11-xcb-dev libxcb-res0-dev xvfb x11-utils x11-xserver-utils x11-apps xdotool openbox imagemagick
+  libx11-dev libxext-dev libxrandr-dev libx11-xcb-dev libxcb-res0-dev xvfb x11-utils x11-xserver-utils xdotool openbox imagemagick
   # recognition
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng

@@ -51,10 +51,31 @@ free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# visible_window NAME_PATTERN: prints the id of a mapped window whose title
-# matches, or fails.
+# visible_window NAME_PATTERN: once a window whose title matches is mapped,
+# prints the id of the first window of that title (the program's own
+# window, whose client coordinates the clicks use), or fails.
 visible_window() {
   local id
-  id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
+  [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] || return 1
+  id="$(xdotool search --name "$1" 2>/dev/null | head -n 1)"
   [ -n "$id" ] && echo "$id"
+}
+
+# settle_window ID: waits until the window manager has placed the window:
+# the same geometry three times in a row. Clicks at client coordinates are
+# only right once the window stays where it is.
+settle_window() {
+  local last="" same=0 now
+  for _ in $(seq 300); do
+    now="$(xdotool getwindowgeometry "$1" 2>/dev/null | tr -d '\n')"
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 2 ] && return 0
+    else
+      same=0
+    fi
+    last="$now"
+    sleep 0.2
+  done
+  return 1
 }

@@ -27,6 +27,7 @@ unset QT_QPA_PLATFORM
 
 . "$(dirname "$0")/../../scripts/private-x.sh"
 start_private_x 1600x1000 openbox
+export GLOSSIVOX_SERVER_PORT="$(free_port)"
 
 home="$work/home"
 cp -r "$build/dist" "$home"
