@@ -162,14 +162,13 @@ std::optional<LayoutValues> deriveLayout(const QVector<LayoutRow>& rows, int W, 
 void toMeasuredScale(cv::Mat& frame, const LayoutSource& source) {
     if (frame.empty() || source.rect.w <= 0 || source.rect.h <= 0) return;
     if (frame.cols == source.rect.w && frame.rows == source.rect.h) return;
-    // Area averaging keeps thin strokes when shrinking. Enlarging repeats
-    // pixels: the preparers' colour classes are exact, and an interpolated
-    // pixel between a letter and the scene is in none of them (measured on
-    // the fidelity report: bilinear loses a third of the lines at 1366x768).
-    const bool shrink = frame.cols > source.rect.w;
+    // Whole pixels, enlarging or shrinking: the preparers' colour classes are
+    // exact, and an interpolated pixel between a letter and the scene is in
+    // none of them. Measured on the fidelity report: bilinear enlarging loses
+    // a third of the lines at 1366x768; area-averaged shrinking reads 37 of
+    // 48 lines at 2560x1600 over six games, whole pixels 40.
     cv::Mat out;
-    cv::resize(frame, out, cv::Size(source.rect.w, source.rect.h), 0, 0,
-               shrink ? cv::INTER_AREA : cv::INTER_NEAREST);
+    cv::resize(frame, out, cv::Size(source.rect.w, source.rect.h), 0, 0, cv::INTER_NEAREST);
     frame = out;
 }
 
