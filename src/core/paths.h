@@ -47,4 +47,8 @@ QString stateFolder();
 // folder (game titles name per-game files): no separators, not "." or "..".
 bool isSafeFileComponent(const QString& name);
 
+// Set by the launcher in the environment of the Murmurix it starts, so that
+// Murmurix knows it was started the intended way.
+inline constexpr char kStartedByLauncherVariable[] = "GLOSSIVOX_STARTED_BY_LAUNCHER";
+
 } // namespace glx::core

@@ -197,7 +197,13 @@ void TForm1::onSetup(const QString& address) {
             GetChromSource();
             tmr_signup->start();
         } else if (marker == QLatin1String("[Glossivox]")) {
-            startMurmurix();
+            // The start page's "Входить автоматически" is kept for the next
+            // start of the launcher.
+            GetChromSource();
+            whenSourceReady([this] {
+                rememberAutoSignIn();
+                startMurmurix();
+            });
         } else if (marker == QLatin1String("[InstallCpp]")) {
             // The page shows that it is checking; the next check answers.
             m_runtimeShown.clear();
@@ -214,6 +220,10 @@ void TForm1::onLoadFinished(bool) {
         m_startupChecksDone = true;
         // After the first paint: neither check should hold up the page.
         QTimer::singleShot(0, this, &TForm1::startupChecks);
+    }
+    if (m_page->url().fileName() == kStartPage) {
+        // The start page's "Входить автоматически" shows what is remembered.
+        runScript(checkBoxScript(QStringLiteral("check_hidden"), check_remember == QLatin1String("true")));
     }
     if (LoadStatus == QLatin1String("login")) {
         LoadStatus.clear();
@@ -313,6 +323,7 @@ void TForm1::Form_Login() {
     }
     core::IniFile ini(pathINI);
     ini.load();
+    const bool firstPrefill = !std::exchange(m_firstPrefillDone, true);
     check_remember = ini.readString(core::ini::kSystem, QStringLiteral("Autologin"), QStringLiteral("false"));
     if (check_remember != QLatin1String("true")) {
         runScript(clearRememberScript());
@@ -321,6 +332,12 @@ void TForm1::Form_Login() {
         const QString pass =
             core::unprotectSecret(ini.readString(core::ini::kSystem, QStringLiteral("Pass"), QString()));
         runScript(prefillScript(login, pass));
+        // "Входить автоматически" with a whole remembered account: signed in
+        // without a click, after a moment in which it can be cancelled.
+        // Only when the launcher starts: the sign-in page shown again later
+        // (after a sign-up, "Сменить аккаунт") waits for the person.
+        if (firstPrefill && signInProblem(login, pass).isEmpty())
+            runScript(autoSignInScript(kAutoSignInDelayMs));
     }
     std::fprintf(stderr, "glossivox: sign-in form %s\n",
                  check_remember == QLatin1String("true") ? "pre-filled" : "cleared");
@@ -331,6 +348,11 @@ void TForm1::Get_login() {
     G_name = pars_html(OtvetHTML, QStringLiteral("login_t"));
     const QString pass = pars_html(OtvetHTML, QStringLiteral("pass_t"));
     check_remember = pars_html(OtvetHTML, QStringLiteral("check_remember_t"));
+    if (const QString problem = signInProblem(G_name, pass); !problem.isEmpty()) {
+        runScript(errorDialogScript(problem));
+        emit actionFinished(QStringLiteral("[login]"));
+        return;
+    }
     G_msg = request(QStringLiteral("prod_login.php"),
                     {{QStringLiteral("login"), G_name}, {QStringLiteral("password"), pass}});
     G_token = OtvetServera(G_msg, QStringLiteral("Token"));
@@ -352,6 +374,11 @@ void TForm1::signup() {
     check_remember = pars_html(OtvetHTML, QStringLiteral("check_remember_t"));
     const QString email = pars_html(OtvetHTML, QStringLiteral("email_t"));
     const QString referer = pars_html(OtvetHTML, QStringLiteral("referer_t"));
+    if (const QString problem = signUpProblem(G_name, email, pass); !problem.isEmpty()) {
+        runScript(errorDialogScript(problem));
+        emit actionFinished(QStringLiteral("[signup]"));
+        return;
+    }
 
     if (!request(QStringLiteral("/connect.php"), {}).contains(QLatin1String("connect"))) {
         runScript(errorDialogScript(kMsgServerSilent));
@@ -401,6 +428,11 @@ void TForm1::signup() {
 void TForm1::vosstanovlenie() {
     const QString email = pars_html(OtvetHTML, QStringLiteral("email_t"));
     const QString newpass = pars_html(OtvetHTML, QStringLiteral("newpass_t"));
+    if (const QString problem = resetProblem(email, newpass); !problem.isEmpty()) {
+        runScript(errorDialogScript(problem));
+        emit actionFinished(QStringLiteral("[vosstanovlenie]"));
+        return;
+    }
     G_msg = request(QStringLiteral("v3_mail_vosstanovlenie.php"),
                     {{QStringLiteral("email"), email}, {QStringLiteral("password"), newpass}});
     if (!G_msg.contains(QLatin1String("otvet=[ok]"))) {
@@ -418,6 +450,10 @@ void TForm1::prodolzit() {
     QString error;
     if (ini.load(&error) || !QFileInfo::exists(pathINI)) {
         ini.writeString(core::ini::kSystem, QStringLiteral("Autologin"), remember);
+        // Another account is wanted: the remembered password and token go;
+        // the login stays as a hint in the form.
+        ini.deleteKey(core::ini::kSystem, QStringLiteral("Pass"));
+        ini.deleteKey(core::ini::kSystem, QStringLiteral("Token"));
         if (!ini.save(&error)) runScript(errorDialogScript(kMsgSaveFailed + error));
     } else {
         runScript(errorDialogScript(kMsgSaveFailed + error));
@@ -427,11 +463,29 @@ void TForm1::prodolzit() {
     emit actionFinished(QStringLiteral("[prodolzit]"));
 }
 
+void TForm1::rememberAutoSignIn() {
+    const QString remember = pars_html(OtvetHTML, QStringLiteral("check_hidden_t"));
+    if (remember != QLatin1String("true") && remember != QLatin1String("false")) return;
+    core::IniFile ini(pathINI);
+    if (!ini.load() ||
+        ini.readString(core::ini::kSystem, QStringLiteral("Autologin"), QStringLiteral("false")) == remember)
+        return;
+    ini.writeString(core::ini::kSystem, QStringLiteral("Autologin"), remember);
+    QString error;
+    if (!ini.save(&error)) std::fprintf(stderr, "glossivox: %s\n", qPrintable(error));
+}
+
 void TForm1::startMurmurix() {
     // Murmurix starts its own server when it needs one; ours is no longer
     // needed once the user is signed in.
     m_server.stop();
-    const bool started = QProcess::startDetached(UrlGlossivox, {}, QFileInfo(UrlGlossivox).absolutePath());
+    QProcess murmurix;
+    murmurix.setProgram(UrlGlossivox);
+    murmurix.setWorkingDirectory(QFileInfo(UrlGlossivox).absolutePath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(core::kStartedByLauncherVariable), QStringLiteral("1"));
+    murmurix.setProcessEnvironment(environment);
+    const bool started = murmurix.startDetached();
     if (!started) std::fprintf(stderr, "glossivox: cannot start %s\n", qPrintable(UrlGlossivox));
     emit murmurixStartRequested(started);
     tmr_close->start();

@@ -36,6 +36,8 @@ inline const QString kWindowCaption = QStringLiteral("Loading Glossivox v1.7+");
 // How often the confirmation mail is asked for after a sign-up before the
 // launcher gives up (one attempt every 500 ms).
 inline constexpr int kSignupMailAttempts = 10;
+// How long "Вход…" can be cancelled before the automatic sign-in is sent.
+inline constexpr int kAutoSignInDelayMs = 1500;
 
 // The launcher's browser page: navigations to a "setup" address are
 // requests of the page to the launcher; they are cancelled and reported.
@@ -132,6 +134,7 @@ private:
     void signup();
     void vosstanovlenie();
     void prodolzit();
+    void rememberAutoSignIn();
     void startMurmurix();
     void checkRuntimeTick();
     void startupChecks();
@@ -142,6 +145,7 @@ private:
     int m_sourceRequests = 0;
     QList<std::function<void()>> m_deferred;
     bool m_startupChecksDone = false;
+    bool m_firstPrefillDone = false; // the automatic sign-in is offered at the first only
     bool m_closing = false;
     RuntimeCheck m_runtime;
     QString m_runtimeShown;

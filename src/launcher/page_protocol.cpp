@@ -1,5 +1,6 @@
 #include "launcher/page_protocol.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace glx::launcher {
@@ -166,6 +167,57 @@ QString OtvetServera(const QString& answer, const QString& key) {
     const qsizetype end = answer.indexOf(u']', from);
     if (end < 0) return {};
     return answer.mid(from, end - from);
+}
+
+QString autoSignInScript(int delayMs) {
+    return QStringLiteral("glxAutoSignIn(%1);").arg(delayMs);
+}
+
+QString checkBoxScript(const QString& id, bool checked) {
+    const QString value = checked ? QStringLiteral("true") : QStringLiteral("false");
+    return QStringLiteral("document.getElementById('%1').checked = %2;"
+                          "document.getElementById('%1_t').innerHTML = '%2';")
+        .arg(jsString(id), value);
+}
+
+namespace {
+
+const QString kEnterLogin = QStringLiteral("Введите логин.");
+const QString kEnterPassword = QStringLiteral("Введите пароль.");
+const QString kEnterEmail = QStringLiteral("Введите адрес электронной почты.");
+const QString kBadEmail =
+    QStringLiteral("Адрес электронной почты указан неверно. Он пишется так: имя@почта.ru");
+const QString kEnterNewPassword = QStringLiteral("Введите новый пароль.");
+
+QString emailProblem(const QString& email) {
+    if (email.trimmed().isEmpty()) return kEnterEmail;
+    return isPlausibleEmail(email) ? QString() : kBadEmail;
+}
+
+} // namespace
+
+bool isPlausibleEmail(const QString& email) {
+    static const QRegularExpression kShape(QStringLiteral("^[^\\s@]+@[^\\s@.][^\\s@]*\\.[^\\s@.]+$"));
+    return kShape.match(email).hasMatch();
+}
+
+QString signInProblem(const QString& login, const QString& password) {
+    if (login.trimmed().isEmpty()) return kEnterLogin;
+    if (password.isEmpty()) return kEnterPassword;
+    return {};
+}
+
+QString signUpProblem(const QString& login, const QString& email, const QString& password) {
+    if (login.trimmed().isEmpty()) return kEnterLogin;
+    if (const QString e = emailProblem(email); !e.isEmpty()) return e;
+    if (password.isEmpty()) return kEnterPassword;
+    return {};
+}
+
+QString resetProblem(const QString& email, const QString& newPassword) {
+    if (const QString e = emailProblem(email); !e.isEmpty()) return e;
+    if (newPassword.isEmpty()) return kEnterNewPassword;
+    return {};
 }
 
 } // namespace glx::launcher

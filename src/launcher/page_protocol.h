@@ -48,6 +48,19 @@ QString clearRememberScript();
 QString prefillScript(const QString& login, const QString& password);
 // Shows the list of missing runtime libraries on the runtime page.
 QString runtimeListScript(const QString& text);
+// Shows "Вход…" with a cancel button and signs in after `delayMs` unless
+// cancelled (the remembered account, pre-filled).
+QString autoSignInScript(int delayMs);
+// Sets check box `id` and its value element `id`_t.
+QString checkBoxScript(const QString& id, bool checked);
+
+// What a form lacks, in the person's language, checked before any request;
+// empty when nothing does.
+QString signInProblem(const QString& login, const QString& password);
+QString signUpProblem(const QString& login, const QString& email, const QString& password);
+QString resetProblem(const QString& email, const QString& newPassword);
+// name@domain.tld without blanks: what a mail server can deliver to.
+bool isPlausibleEmail(const QString& email);
 
 // One server answer as text: UTF-8, with every CR LF pair removed.
 QString answerText(const QByteArray& body);

@@ -301,6 +301,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
     ctx.sys.GameLangText = identity.ocrLanguage;
     RunState run(profile.ringSize);
     ctx.state.recognitionsReused = 0;
+    ctx.state.gameWindowFound = -1;
     ctx.state.pacedUntilMs = -1;
     ctx.state.scanState = kScanOn;
     std::vector<cv::Mat> frames(static_cast<size_t>(std::max(1, profile.frames)));

@@ -27,14 +27,41 @@ void RunState::ringStore(const QString& line) {
     m_ringIndex = (m_ringIndex + 1 >= m_ring.size()) ? 0 : m_ringIndex + 1;
 }
 
+QString gameWindowNotFoundLine(const QString& game) {
+    return QStringLiteral("Окно игры «%1» не найдено — запустите игру").arg(game);
+}
+
+QString gameWindowFoundLine(const QString& game) {
+    return QStringLiteral("Окно игры «%1» найдено").arg(game);
+}
+
+namespace {
+
+// Says in the log that the game's window is missing, once, and that it has
+// been found once it appears; nothing while neither changes.
+void reportGameWindow(ScanContext& ctx, bool found) {
+    const int now = found ? 1 : 0;
+    const int before = ctx.state.gameWindowFound;
+    ctx.state.gameWindowFound = now;
+    if (now == before) return;
+    if (!found)
+        ctx.host.log(gameWindowNotFoundLine(ctx.state.gameTitle));
+    else if (before == 0)
+        ctx.host.log(gameWindowFoundLine(ctx.state.gameTitle));
+}
+
+} // namespace
+
 bool locateGameWindow(ScanContext& ctx, const ProfileIdentity& id, SizeTexts& sizes) {
     ScanHost& host = ctx.host;
     ctx.state.gameTitle = ctx.gridGames.cell(ctx.sys.Select_Games, 1);
+    bool windowFound = true;
     switch (ctx.sys.TipScanaOkna) {
     case 1: {
         const capture::TitleSearchResult found =
             capture::titleSearch(host.windows(), id.titleSearchTitle, ctx.state.geometry, host);
         ctx.state.matchingWindows = found.count;
+        windowFound = found.count > 0;
         if (found.count > 1) {
             host.clickStartStop();
             host.showWarning(capture::kSeveralWindowsCaption,
@@ -44,8 +71,8 @@ bool locateGameWindow(ScanContext& ctx, const ProfileIdentity& id, SizeTexts& si
         break;
     }
     case 2:
-        capture::titleAndProcessSearch(host.windows(), id.processTitles, id.processNames, ctx.state.geometry,
-                                       host);
+        windowFound = capture::titleAndProcessSearch(host.windows(), id.processTitles, id.processNames,
+                                                     ctx.state.geometry, host);
         break;
     case 3:
         ctx.state.geometry = capture::wholeScreenGeometry(host.screen().screenSize());
@@ -53,6 +80,7 @@ bool locateGameWindow(ScanContext& ctx, const ProfileIdentity& id, SizeTexts& si
     default:
         break; // an unknown mode leaves the geometry as it is
     }
+    reportGameWindow(ctx, windowFound);
     const capture::ScreenSize screen = host.screen().screenSize();
     sizes.screen = QStringLiteral("%1x%2").arg(screen.width).arg(screen.height);
     sizes.window = QStringLiteral("%1x%2").arg(ctx.state.geometry.W).arg(ctx.state.geometry.H);

@@ -71,6 +71,9 @@ struct SizeTexts {
 // end at once: the title search found several windows, Start/Stop has been
 // clicked (the Stop path ran) and the warning has been shown.
 bool locateGameWindow(ScanContext& ctx, const ProfileIdentity& id, SizeTexts& sizes);
+// The log lines of a change of the game window's presence during a run.
+QString gameWindowNotFoundLine(const QString& game);
+QString gameWindowFoundLine(const QString& game);
 
 // Pacing: holds the cycle to at least `MaxSpeedProcess` ms from its start,
 // then writes the speed line when `chk_SkorostSrabativaniya` is 1 (with the

@@ -46,6 +46,10 @@ struct ScanState {
     // OCR answers the running profile took from an identical earlier image
     // instead of the engine; 0 at the start of every run.
     int recognitionsReused = 0;
+    // Whether the last window search of the running profile found the game's
+    // window: -1 before the first search of a run, else 0 or 1. The log
+    // reports a change of it once.
+    int gameWindowFound = -1;
     // Monotonic time (ms) until which the current cycle is paced, or -1. The
     // pacing wait is taken at the end of the cycle, after the line has been
     // voiced, so it caps the cycle rate without holding back the speech.

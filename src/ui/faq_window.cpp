@@ -4,6 +4,7 @@
 
 #include "core/game_files.h"
 #include "ui/main_window.h"
+#include "ui/secondary_windows.h"
 #include "ui/scale_tables.h"
 
 #include <QScreen>
@@ -25,6 +26,7 @@ TFormFAQ::TFormFAQ(TForm2& mainWindow)
       m_main(mainWindow), m_chrm1(new QWebEngineView(this)) {
     setObjectName(QStringLiteral("FormFAQ"));
     setWindowTitle(QStringLiteral("Часто задаваемые вопросы"));
+    closeOnEscape(*this);
     setFont(QFont(QStringLiteral("Segoe UI"), 9));
     resize(kClient);
     m_chrm1->setObjectName(QStringLiteral("chrm1"));

@@ -3,6 +3,7 @@
 
 #include "core/grid_model.h"
 #include "ui/main_window.h"
+#include "ui/preset_editor.h"
 #include "ui/secondary_windows.h"
 #include "voice/audio/audio_engine.h"
 #include "voice/voice_pipeline.h"
@@ -30,6 +31,7 @@ TfFX::TfFX(TForm2& mainWindow)
     : QWidget(&mainWindow, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), m_main(mainWindow) {
     m_ui.setupUi(this);
     setWindowTitle(QStringLiteral("Настройка"));
+    closeOnEscape(*this);
 
     voice::audio::AudioEngine* engine = m_main.audioEngine();
     for (FxSlider s : kFxSliderOrder) {
@@ -126,7 +128,7 @@ void TfFX::playTest() {
         if (m_vendor == voice::kVendorYandex && m_row >= 0 && m_row < catalogue.size())
             pipeline->queueTestPhrase(catalogue[m_row].Voice, voice::kVendorYandex, workingSettings());
     } else if (m_source == Source::GSV) {
-        queueTestFor(m_main.presetModel().cell(m_row, QStringLiteral("GSV_Voice")));
+        queueTestFor(m_main.presetEditor()->rows().cell(m_row, QStringLiteral("GSV_Voice")));
     }
 }
 
@@ -151,9 +153,10 @@ void TfFX::save() {
         for (int i = 0; i < 6; ++i)
             m_main.voiceModel().setCell(m_row, QLatin1String(kVoiceCells[i]), texts[i]);
     } else if (m_source == Source::GSV) {
-        // The row reaches its file when the preset editor saves.
+        // The editor's row; it reaches its file, and voicing, when the
+        // preset editor saves.
         for (int i = 0; i < 6; ++i)
-            m_main.presetModel().setCell(m_row, QLatin1String(kPresetCells[i]), texts[i]);
+            m_main.presetEditor()->rows().setCell(m_row, QLatin1String(kPresetCells[i]), texts[i]);
     }
     close();
 }

@@ -27,6 +27,28 @@ const QVector<HotkeyEntry> kHotkeys = {
 };
 // clang-format on
 
+// Ctrl+Alt+key combinations that Xorg or the common desktops (GNOME, KDE
+// Plasma, Xfce, Cinnamon, MATE) take for themselves.
+struct DesktopUse {
+    int firstKey;
+    int lastKey;
+    const char* use; // UTF-8
+};
+const DesktopUse kDesktopUses[] = {
+    {0x70, 0x7B, "переключает на текстовую консоль"},
+    {0x2E, 0x2E, "вызывает выход из системы"},
+    {0x25, 0x28, "переключает рабочие столы"},
+    {'T', 'T', "открывает терминал"},
+    {'L', 'L', "блокирует экран"},
+    {'D', 'D', "сворачивает все окна"},
+    {0x09, 0x09, "переключает панели и окна"},
+    {0x08, 0x08, "может завершить графический сеанс"},
+    {0x6B, 0x6B, "меняет видеорежим экрана"},
+    {0x6D, 0x6D, "меняет видеорежим экрана"},
+};
+
+constexpr int kDefaultHotkey = 0x31; // "1"
+
 } // namespace
 
 const QVector<HotkeyEntry>& hotkeyList() {
@@ -37,6 +59,30 @@ const HotkeyEntry* findHotkeyByText(const QString& text) {
     for (const HotkeyEntry& e : kHotkeys)
         if (text == QString::fromUtf8(e.text)) return &e;
     return nullptr;
+}
+
+const HotkeyEntry* findHotkeyByCode(int virtualKey) {
+    for (const HotkeyEntry& e : kHotkeys)
+        if (e.virtualKey == virtualKey) return &e;
+    return nullptr;
+}
+
+QString desktopUseOfHotkey(int virtualKey) {
+    for (const DesktopUse& d : kDesktopUses)
+        if (virtualKey >= d.firstKey && virtualKey <= d.lastKey) return QString::fromUtf8(d.use);
+    return {};
+}
+
+void settleHotkey(int& virtualKey, QString& text) {
+    if (const HotkeyEntry* e = findHotkeyByCode(virtualKey)) {
+        text = QString::fromUtf8(e->text);
+        return;
+    }
+    if (virtualKey != 0) return; // a code outside the list, written by hand: kept as it is
+    const HotkeyEntry* e = findHotkeyByText(text);
+    if (!e) e = findHotkeyByCode(kDefaultHotkey);
+    virtualKey = e->virtualKey;
+    text = QString::fromUtf8(e->text);
 }
 
 } // namespace glx::ui

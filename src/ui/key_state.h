@@ -20,13 +20,10 @@ QVector<std::uint32_t> keysymsForVirtualKey(int vk);
 class KeyStateSource {
 public:
     virtual ~KeyStateSource() = default;
-    // Reads the keyboard now and remembers which keys are down; called more
-    // often than the hotkey poll so that a short press between two polls is
-    // not missed.
+    // Reads the keyboard now; down() answers from this reading until the next.
     virtual void sample() = 0;
-    // True when the key is down now or was seen down since the previous
-    // query of the same key (the asynchronous key state of the hotkey).
-    virtual bool pressed(int vk) = 0;
+    // True when the key was down at the last sample().
+    virtual bool down(int vk) const = 0;
 };
 
 // The X server of $DISPLAY through XQueryKeymap; null when no X server can

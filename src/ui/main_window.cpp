@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include "core/game_files.h"
+#include "core/paths.h"
 #include "core/preset_file.h"
 #include "core/ui_dispatcher.h"
 #include "ui/grid_view.h"
@@ -119,6 +120,11 @@ void TForm2::checkSearchModeButton() {
 }
 
 void TForm2::showStartupWarning() {
+    // Started by the launcher, as intended: nothing to warn about. The mark
+    // is not handed on to the programs Murmurix starts.
+    const bool fromLauncher = qEnvironmentVariable(core::kStartedByLauncherVariable) == QLatin1String("1");
+    qunsetenv(core::kStartedByLauncherVariable);
+    if (fromLauncher) return;
     QLabel* info = m_ui.Lbl_info;
     info->setText(kStartupWarning);
     // The label's own style sheet, so that it survives every change of the
@@ -130,6 +136,15 @@ void TForm2::showStartupWarning() {
         QStringLiteral("QLabel { background-color: #ff0000; font-family: Tahoma; font-size: %1pt; }")
             .arg(pt));
     info->ensurePolished();
+    info->adjustSize();
+}
+
+void TForm2::clearStartupWarning() {
+    QLabel* info = m_ui.Lbl_info;
+    if (info->text() != kStartupWarning) return;
+    info->clear();
+    info->setStyleSheet(QString());
+    info->setAutoFillBackground(false);
     info->adjustSize();
 }
 
@@ -160,6 +175,14 @@ void TForm2::showMessageBox(MessageKind kind, const QString& text, const QString
         QMessageBox::warning(this, title, text);
     else
         QMessageBox::information(this, title, text);
+}
+
+QMessageBox::StandardButton TForm2::ask(QWidget* parent, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) {
+    if (m_options.ask) return m_options.ask(text, buttons);
+    QWidget* over = parent ? parent : this;
+    return QMessageBox::question(over, over->windowTitle(), text, buttons, defaultButton);
 }
 
 void TForm2::gameViewRefresh(GridView& target) {

@@ -4,9 +4,11 @@
 #include "core/log_sink.h"
 #include "core/sys_record.h"
 #include "scan/scan_state.h"
+#include "ui/hotkey_watch.h"
 #include "ui/main_window_ui.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QStringList>
 
 #include <functional>
@@ -48,6 +50,9 @@ struct MainWindowOptions {
     // Shows a modal message. Defaults to a QMessageBox; tests record the
     // texts instead.
     std::function<void(MessageKind, const QString&)> showMessage;
+    // Asks a question and returns the button chosen. Defaults to a
+    // QMessageBox over the asking window; tests answer it themselves.
+    std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::StandardButtons buttons)> ask;
     // Installs the scan loop as the Start/Stop handler once start-up has
     // run. Tests that drive the button themselves turn it off.
     bool installScanLoop = true;
@@ -155,8 +160,15 @@ public:
     // The scale timer's work: when the DPI changed since the last tick, the
     // rescale pass and the placing of the game panels.
     void scaleTick();
-    // The global hotkey poll (tmr_knopki).
+    // The settings window's key indicators (tmr_knopki): the keys seen down
+    // since the previous tick.
     void hotkeyTick();
+    // One reading of the keyboard (every 25 ms): a press of Ctrl+Alt+key
+    // toggles Start/Stop once, whatever window is open or has the focus.
+    void hotkeySample();
+    // Replaces where the keyboard is read (the X server of $DISPLAY by
+    // default; tests script the keys).
+    void setKeyStateSource(std::unique_ptr<KeyStateSource> keys);
     // The Neverwinter window-mode toggle (btn_Neverwinter_v_okne2).
     void toggleNeverwinterWindowMode();
     // Opens a file, folder or address with the desktop's handler. Tests
@@ -173,6 +185,10 @@ public:
     // A modal message box (through MainWindowOptions::showMessage when set).
     // `caption` replaces the window title as the box's caption.
     void showMessageBox(MessageKind kind, const QString& text, const QString& caption = {});
+    // A question over `parent` (through MainWindowOptions::ask when set).
+    QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton);
 
     // The log: whole lines appended at the end, in order.
     void append(const QString& line) override;
@@ -202,6 +218,9 @@ private:
     void setSearchMode(int mode);
     void checkSearchModeButton();
     void showStartupWarning();
+    // The warning goes once the program has proved to work: the speech
+    // server accepted a request.
+    void clearStartupWarning();
     void onChangeThemeTimer();
     void onLoadPresetTimer();
     void onStartTo125Timer();
@@ -258,6 +277,7 @@ private:
     QTimer* m_tmrMashtab = nullptr;
     QTimer* m_tmrKeySample = nullptr;
     std::unique_ptr<KeyStateSource> m_keys;
+    HotkeyWatch m_hotkeyWatch;
     std::function<void(const QString&)> m_externalOpener;
 
     // Depth of Start/Stop handlers on the stack: the loop runs inside the

@@ -46,8 +46,8 @@ constexpr int kVoiceFirstSoundColumn = 9;
 constexpr int kVoiceLastSoundColumn = 14;
 constexpr int kGamePanelLeft = 376;
 constexpr int kGamePanelTop = 357;
-// The key-state sampler runs between hotkey polls so that a short press of
-// the combination is not lost between two of them.
+// How often the keyboard is read for the hotkey: a tap of the combination
+// lasts at least about 50 ms.
 constexpr int kKeySampleMs = 25;
 
 // Addresses of the link buttons: keys of section "Links" in the settings
@@ -121,9 +121,7 @@ void TForm2::connectActions() {
     connect(m_tmrKnopki, &QTimer::timeout, this, [this] { hotkeyTick(); });
     m_tmrKeySample = new QTimer(this);
     m_tmrKeySample->setInterval(kKeySampleMs);
-    connect(m_tmrKeySample, &QTimer::timeout, this, [this] {
-        if (m_keys) m_keys->sample();
-    });
+    connect(m_tmrKeySample, &QTimer::timeout, this, [this] { hotkeySample(); });
     m_tmrMashtab = new QTimer(this);
     m_tmrMashtab->setObjectName(QStringLiteral("tmr_mashtab"));
     m_tmrMashtab->setInterval(500);
@@ -203,17 +201,29 @@ void TForm2::GridVoiceSelect(int column, int row) {
 }
 
 void TForm2::hotkeyTick() {
-    const bool ctrl = m_keys && m_keys->pressed(kVkControl);
-    const bool alt = m_keys && m_keys->pressed(kVkMenu);
-    // No key chosen yet: the hotkey is inactive.
-    const bool key = m_keys && m_sys.Key != 0 && m_keys->pressed(m_sys.Key);
-    paintHotkeyIndicators(ctrl, alt, key);
-    if (ctrl && alt && key && m_scan.hotkeyLatch == 0 && m_hotkeyEnabled) {
-        // The Start/Stop handler clears the latch once it has run; holding
-        // the keys down therefore toggles again only after that.
-        m_scan.hotkeyLatch = 1;
-        m_ui.TsBtn_Start->click();
-    }
+    const HotkeyReading seen = m_hotkeyWatch.takeSeen();
+    paintHotkeyIndicators(seen.ctrl, seen.alt, seen.key);
+}
+
+void TForm2::hotkeySample() {
+    if (!m_keys) return;
+    m_keys->sample();
+    HotkeyReading r;
+    r.ctrl = m_keys->down(kVkControl);
+    r.alt = m_keys->down(kVkMenu);
+    r.key = m_sys.Key != 0 && m_keys->down(m_sys.Key);
+    // A press while the settings window tries keys out lights the
+    // indicators only, and is not kept for later.
+    if (!m_hotkeyWatch.feed(r) || !m_hotkeyEnabled) return;
+    // Run from the event loop, not inside this timer's slot: a Start runs
+    // the scan loop inside the handler, and a timer whose slot is still on
+    // the stack is not fired again, so the next press could not stop it.
+    QTimer::singleShot(0, this, [this] { runStartStop(); });
+}
+
+void TForm2::setKeyStateSource(std::unique_ptr<KeyStateSource> keys) {
+    m_keys = std::move(keys);
+    m_hotkeyWatch = {};
 }
 
 void TForm2::dpiChanged(int dpi) {

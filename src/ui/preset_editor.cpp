@@ -8,6 +8,7 @@
 #include "ui/fx_editor.h"
 #include "ui/grid_view.h"
 #include "ui/main_window.h"
+#include "ui/secondary_windows.h"
 #include "voice/audio/audio_engine.h"
 #include "voice/voice_pipeline.h"
 
@@ -18,11 +19,15 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace glx::ui {
@@ -102,7 +107,30 @@ private:
     const core::GridModel& m_voices;
 };
 
+// The type column's in-place editor: a text the preset file cannot hold is
+// refused (the cell keeps its text) and the person is told why.
+class CheckedTextDelegate : public QStyledItemDelegate {
+public:
+    CheckedTextDelegate(std::function<bool(const QString&)> accept, QObject* parent)
+        : QStyledItemDelegate(parent), m_accept(std::move(accept)) {}
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && !m_accept(line->text())) return;
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    std::function<bool(const QString&)> m_accept;
+};
+
+const QString kFieldSeparator = QStringLiteral("^");
+
 } // namespace
+
+QString presetCellRefusal() {
+    return QStringLiteral("Знак «^» и перенос строки нельзя использовать в настройках озвучивания: "
+                          "они разделяют поля и строки в файле пресета. Текст не принят.");
+}
 
 QString editorHeaderStyleSheet(double pointSize) {
     // The captions must fit the narrow sound columns: Tahoma where it is
@@ -138,15 +166,21 @@ QString npcLinesToList(const QString& lines) {
 }
 
 TForm3::TForm3(TForm2& mainWindow)
-    : QWidget(&mainWindow, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), m_main(mainWindow) {
-    m_ui.setupUi(this, m_main.presetModel());
+    : QWidget(&mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_main(mainWindow),
+      m_rows(core::gridSetVoiceColumns(true)) {
+    m_ui.setupUi(this, m_rows);
     setWindowTitle(QStringLiteral("Настройки"));
+    // Above the main window and the only window of the program that takes
+    // input while it is open (the window manager keeps it on top).
+    setWindowModality(Qt::WindowModal);
 
-    // GSV_Type and GSV_Voice are edited in place; the hidden copy in the main
-    // window never starts an edit.
-    m_main.presetModel().setEditableColumns({QStringLiteral("GSV_Type"), QStringLiteral("GSV_Voice")});
+    // GSV_Type and GSV_Voice are edited in place.
+    m_rows.setEditableColumns({QStringLiteral("GSV_Type"), QStringLiteral("GSV_Voice")});
     GridView* grid = m_ui.GridSetVoice;
     grid->setItemDelegateForColumn(kColVoice, new VoiceColumnDelegate(m_main.voiceModel(), grid));
+    grid->setItemDelegateForColumn(
+        kColType,
+        new CheckedTextDelegate([this](const QString& text) { return acceptCellText(text); }, grid));
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                           QAbstractItemView::EditKeyPressed);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -160,6 +194,50 @@ TForm3::TForm3(TForm2& mainWindow)
     connect(m_ui.btn_DelFile, &QPushButton::clicked, this, [this] { deleteFile(); });
     connect(m_ui.btn1, &QPushButton::clicked, this, [this] { npcPanelOk(); });
     connect(m_ui.BitBtn1, &QPushButton::clicked, this, [this] { npcPanelCancel(); });
+    // Esc closes the NPC panel first, then the editor.
+    onEscape(*this, [this] {
+        if (m_ui.pnl_ListNPC->isVisible())
+            npcPanelCancel();
+        else
+            close();
+    });
+}
+
+TForm3::~TForm3() {
+    // The grid goes first: it shows m_rows, a member.
+    delete m_ui.GridSetVoice;
+}
+
+bool TForm3::acceptCellText(const QString& text) {
+    if (!text.contains(kFieldSeparator) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return true;
+    // After the edit has ended: a message box inside the delegate's commit
+    // would end it a second time.
+    QTimer::singleShot(0, this, [this] { m_main.showMessageBox(MessageKind::Plain, presetCellRefusal()); });
+    return false;
+}
+
+void TForm3::loadRows() {
+    const QString path = presetPath();
+    m_rows.clear();
+    // A missing file leaves the grid empty.
+    if (!path.isEmpty() && QFileInfo::exists(path)) core::loadPreset(m_rows, path);
+    gridStyling(*m_ui.GridSetVoice);
+    rememberSavedRows();
+}
+
+void TForm3::rememberSavedRows() {
+    m_savedRows.clear();
+    for (int r = 0; r < m_rows.rows(); ++r)
+        m_savedRows << m_rows.rowCells(r);
+}
+
+bool TForm3::hasUnsavedChanges() const {
+    if (m_savedRows.size() != m_rows.rows()) return true;
+    for (int r = 0; r < m_rows.rows(); ++r)
+        if (m_rows.rowCells(r) != m_savedRows[r]) return true;
+    return false;
 }
 
 QString TForm3::presetPath() const {
@@ -175,7 +253,8 @@ void TForm3::setFileButtonsEnabled(bool enabled) {
 void TForm3::prepareFor(const QString& gameTitle) {
     const QString path = presetPath();
     const bool exists = !path.isEmpty() && QFileInfo::exists(path);
-    if (!exists) m_main.presetModel().clear();
+    loadRows();
+    m_editorRow = -1;
     setFileButtonsEnabled(exists);
     m_ui.pnl_ListNPC->hide();
     m_ui.GridSetVoice->setEnabled(true);
@@ -206,9 +285,12 @@ void TForm3::rescaleEditorHalf(double z, bool highDpi) {
 }
 
 void TForm3::gridSelect(int column, int row) {
-    core::GridModel& preset = m_main.presetModel();
+    core::GridModel& preset = m_rows;
     if (row < 0 || row >= preset.rows()) return;
     TfFX* fx = m_main.fxEditor();
+    // Opened from here, the sound editor belongs to this window: as a window
+    // of the main window it would be blocked by this modal one.
+    if (fx->parentWidget() != this) fx->setParent(this, fx->windowFlags());
     fx->setSourcePresetRow(row);
     m_editorRow = row;
     rowHighlight(*m_ui.GridSetVoice, row);
@@ -244,7 +326,7 @@ void TForm3::presetTest(int row) {
     voice::VoicePipeline* pipeline = m_main.voicePipeline();
     if (!pipeline) return;
     pipeline->stopAndClear();
-    const core::GridModel& preset = m_main.presetModel();
+    const core::GridModel& preset = m_rows;
     const core::GridModel& voices = m_main.voiceModel();
     const QString voiceName = preset.cell(row, kColVoice);
     const voice::SoundSettings settings{preset.cell(row, 8),  preset.cell(row, 9),  preset.cell(row, 10),
@@ -260,12 +342,14 @@ void TForm3::presetTest(int row) {
 
 void TForm3::npcPanelOk() {
     const QString list = npcLinesToList(m_ui.redt_NPC->toPlainText());
-    m_main.presetModel().setCell(m_editorRow, kColNpcList, list);
+    // The panel stays open with the names, to be mended.
+    if (!acceptCellText(list)) return;
+    m_rows.setCell(m_editorRow, kColNpcList, list);
     m_ui.pnl_ListNPC->hide();
     m_ui.GridSetVoice->setEnabled(true);
     // Judged by the names kept, so that a panel of blank lines is no list.
     const bool listed = !list.isEmpty() && list != QLatin1String("-");
-    m_main.presetModel().setCell(m_editorRow, kColNpcs, listed ? kNpcListSet : kNpcListNone);
+    m_rows.setCell(m_editorRow, kColNpcs, listed ? kNpcListSet : kNpcListNone);
 }
 
 void TForm3::npcPanelCancel() {
@@ -274,7 +358,7 @@ void TForm3::npcPanelCancel() {
 }
 
 void TForm3::addRow() {
-    core::GridModel& preset = m_main.presetModel();
+    core::GridModel& preset = m_rows;
     const int row = preset.addRow();
     const QStringList cells = {QString(),
                                QStringLiteral("-"),
@@ -297,7 +381,7 @@ void TForm3::addRow() {
 }
 
 void TForm3::deleteRow() {
-    core::GridModel& preset = m_main.presetModel();
+    core::GridModel& preset = m_rows;
     if (m_editorRow >= 0 && m_editorRow < preset.rows()) preset.removeRowAt(m_editorRow);
     if (m_editorRow >= preset.rows()) m_editorRow = preset.rows() - 1;
     gridStyling(*m_ui.GridSetVoice);
@@ -314,8 +398,11 @@ void TForm3::setGameSetting(const QString& ifStatus0, const QString& ifStatus1) 
         games.setCell(row, QStringLiteral("GG_Setting"), ifStatus1);
 }
 
-void TForm3::saveFile() {
-    core::GridModel& preset = m_main.presetModel();
+bool TForm3::saveFile() {
+    core::GridModel& preset = m_rows;
+    for (int r = 0; r < preset.rows(); ++r)
+        for (int c = 1; c < preset.columnCount(); ++c)
+            if (!acceptCellText(preset.cell(r, c))) return false;
     for (int r = 0; r < preset.rows(); ++r)
         for (int c : {kColType, kColNpcList})
             if (preset.cell(r, c).isEmpty()) preset.setCell(r, c, QStringLiteral("-"));
@@ -325,14 +412,16 @@ void TForm3::saveFile() {
     if (!core::savePreset(preset, presetPath(), &error, &message)) {
         // The previous file is intact; the editor stays open with the rows.
         m_main.showMessageBox(MessageKind::Error, error);
-        return;
+        return false;
     }
+    rememberSavedRows();
     if (preset.rows() > 0) setGameSetting(QStringLiteral("4"), QStringLiteral("5"));
     m_main.showMessageBox(MessageKind::Plain, message);
     // Voicing uses the saved rows at once.
     m_main.gameViewRefresh(*m_main.ui().GridSetVoice);
     m_ui.btn_DelFile->setEnabled(true);
     leave();
+    return true;
 }
 
 void TForm3::deleteFile() {
@@ -365,7 +454,24 @@ void TForm3::leave() {
 }
 
 void TForm3::closeEvent(QCloseEvent* event) {
-    // Unsaved rows stay in the grid until the next game selection reloads it.
+    if (isVisible() && hasUnsavedChanges()) {
+        const QMessageBox::StandardButton answer =
+            m_main.ask(this, kSaveChangesQuestion,
+                       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer == QMessageBox::Save) {
+            // Saving leaves the editor itself; a failed save keeps it open.
+            if (saveFile())
+                event->accept();
+            else
+                event->ignore();
+            return;
+        }
+        if (answer != QMessageBox::Discard) {
+            event->ignore();
+            return;
+        }
+        loadRows(); // the file's rows again; voicing never saw the others
+    }
     m_ui.btn_none->setFocus();
     m_main.presetEditorClosed();
     event->accept();

@@ -10,9 +10,23 @@
 #include "voice/audio/audio_engine.h"
 #include "voice/voice_pipeline.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QWidget>
 
 namespace glx::ui {
+void closeOnEscape(QWidget& window) {
+    onEscape(window, [w = &window] { w->close(); });
+}
+
+void onEscape(QWidget& window, std::function<void()> action) {
+    // A shortcut of the window: it reaches the window whichever of its
+    // controls has the focus (a list view would keep the key to itself). An
+    // open drop-down list is a window of its own and still takes Esc first.
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, &window, std::move(action));
+}
 
 void centreOnMainWindow(QWidget& w, const QWidget& main) {
     const QRect mainOuter = main.frameGeometry();
@@ -26,13 +40,7 @@ void centreOnMainWindow(QWidget& w, const QWidget& main) {
 }
 
 TForm3* TForm2::presetEditor() {
-    if (!m_presetEditor) {
-        m_presetEditor = new TForm3(*this);
-        // The editor's grid shows the preset model, a member of this window
-        // that goes before the child windows do: the editor goes with it.
-        TForm3* editor = m_presetEditor;
-        connect(&m_presetModel, &QObject::destroyed, editor, [editor] { delete editor; });
-    }
+    if (!m_presetEditor) m_presetEditor = new TForm3(*this);
     return m_presetEditor;
 }
 
@@ -56,11 +64,11 @@ TFormFAQ* TForm2::faqWindow() {
 
 void TForm2::openPresetEditor() {
     TForm3* editor = presetEditor();
+    editor->prepareFor(m_selectedGame);
     centreOnMainWindow(*editor, *this);
     editor->show();
     editor->raise();
     editor->activateWindow();
-    editor->prepareFor(m_selectedGame);
 }
 
 void TForm2::openSettingsWindow(bool fromSettingsButton) {
@@ -90,6 +98,8 @@ void TForm2::openFaqWindow() {
 void TForm2::openFxEditorForVoice(int row) {
     if (row < 0 || row >= m_voiceModel.rows()) return;
     TfFX* fx = fxEditor();
+    // It may belong to the preset editor since it was last opened from there.
+    if (fx->parentWidget() != this) fx->setParent(this, fx->windowFlags());
     const QVector<voice::TArrVoices>* catalogue = m_voice ? &m_voice->catalogue() : nullptr;
     const bool inCatalogue = catalogue && row < catalogue->size();
     const QString vendor =

@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "ui/key_codes.h"
 #include "ui/main_window.h"
+#include "ui/secondary_windows.h"
 #include "ui/settings_window_priority.h"
 #include "voice/audio/audio_engine.h"
 
@@ -34,6 +35,7 @@ TFSettingProgramm::TFSettingProgramm(TForm2& mainWindow)
                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_main(mainWindow) {
     m_ui.setupUi(this);
+    closeOnEscape(*this);
     m_ui.lbl_MaxSpeedProcess->setText(QString::number(m_ui.trck_MaxSpeedProcess->value()) + kMs);
     paintIndicators(false, false, false);
 
@@ -50,8 +52,7 @@ TFSettingProgramm::TFSettingProgramm(TForm2& mainWindow)
     connect(m_ui.cb_AudioOut, &QComboBox::activated, this, [this](int index) { audioOutChange(index); });
     connect(m_ui.Button9, &QPushButton::clicked, this, [this] { checkChannel(); });
     connect(m_ui.btn1, &QPushButton::clicked, this, [this] { applyPriority(); });
-    connect(m_ui.cbb_key, &QComboBox::editTextChanged, this,
-            [this](const QString& text) { keyChange(text); });
+    connect(m_ui.cbb_key, &QComboBox::textActivated, this, [this](const QString& text) { keyChange(text); });
     connect(m_ui.trck_MaxSpeedProcess, &QSlider::valueChanged, this, [this](int p) { pacingChange(p); });
     connect(m_ui.chk_SkorostSrabativaniya, &QCheckBox::toggled, this,
             [this](bool on) { timingLogClick(on); });
@@ -63,10 +64,8 @@ void TFSettingProgramm::fillFromSettings() {
     m_ui.cb_AudioOut->addItems(voice::audio::AudioEngine::outputDevices());
     m_ui.cb_AudioOut->setCurrentIndex(sys.AudioOut_id < m_ui.cb_AudioOut->count() ? sys.AudioOut_id : -1);
 
-    // Showing the saved text is no choice: `Key` stays as saved.
-    m_ui.cbb_key->blockSignals(true);
-    m_ui.cbb_key->setEditText(sys.cbb_key);
-    m_ui.cbb_key->blockSignals(false);
+    // The key in use; showing it is no choice.
+    showKeyInUse();
 
     m_ui.trck_MaxSpeedProcess->blockSignals(true);
     m_ui.trck_MaxSpeedProcess->setValue(sys.MaxSpeedProcess);
@@ -119,8 +118,32 @@ void TFSettingProgramm::applyPriority() {
 
 void TFSettingProgramm::keyChange(const QString& text) {
     core::TSysRecord& sys = m_main.sys();
-    if (const HotkeyEntry* e = findHotkeyByText(text)) sys.Key = e->virtualKey;
+    const HotkeyEntry* e = findHotkeyByText(text);
+    if (!e) {
+        showKeyInUse();
+        return;
+    }
+    if (e->virtualKey == sys.Key) return;
+    const QString desktopUse = desktopUseOfHotkey(e->virtualKey);
+    if (!desktopUse.isEmpty()) {
+        const QString question = QStringLiteral("На многих рабочих столах Linux сочетание Ctrl+Alt+%1 %2, "
+                                                "и игра с программой его не получат. Всё равно выбрать?")
+                                     .arg(text, desktopUse);
+        if (m_main.ask(this, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+            QMessageBox::Yes) {
+            showKeyInUse();
+            return;
+        }
+    }
+    sys.Key = e->virtualKey;
     sys.cbb_key = text;
+}
+
+void TFSettingProgramm::showKeyInUse() {
+    const HotkeyEntry* e = findHotkeyByCode(m_main.sys().Key);
+    m_ui.cbb_key->blockSignals(true);
+    m_ui.cbb_key->setCurrentIndex(e ? m_ui.cbb_key->findText(QString::fromUtf8(e->text)) : -1);
+    m_ui.cbb_key->blockSignals(false);
 }
 
 void TFSettingProgramm::pacingChange(int position) {

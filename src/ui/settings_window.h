@@ -48,6 +48,7 @@ protected:
 
 private:
     void paintIndicator(QFrame* panel, bool lit);
+    void showKeyInUse();
 
     TForm2& m_main;
     SettingsWindowUi m_ui;

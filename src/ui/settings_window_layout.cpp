@@ -94,12 +94,12 @@ void SettingsWindowUi::setupUi(QWidget* window) {
     label(pnl_2, "lbl_pnl_2", QRect(0, 0, 50, 36), QStringLiteral("Alt"))->setAlignment(Qt::AlignCenter);
     pnl_3 = indicator(grp4, "pnl_3", QRect(128, 72, 116, 36));
     cbb_key = make<QComboBox>(pnl_3, "cbb_key", QRect(6, 5, 104, 26));
-    cbb_key->setEditable(true);
-    cbb_key->setInsertPolicy(QComboBox::NoInsert);
+    // A list only: a typed text that names no key would show a hotkey that
+    // is not the one in use. Typing a letter still picks its entry.
     cbb_key->setMaxVisibleItems(16);
     for (const HotkeyEntry& e : hotkeyList())
         cbb_key->addItem(QString::fromUtf8(e.text));
-    cbb_key->setEditText(QStringLiteral("1"));
+    cbb_key->setCurrentIndex(0);
 
     grp5 = group(window, "grp5", QRect(320, 174, 321, 130), QStringLiteral("Скорость работы программы"));
     lbl4 = label(grp5, "lbl4", QRect(10, 22, 301, 18),

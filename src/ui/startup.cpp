@@ -10,6 +10,7 @@
 #include "core/ui_dispatcher.h"
 #include "scan/player_games.h"
 #include "ui/grid_view.h"
+#include "ui/key_codes.h"
 #include "ui/image_lists.h"
 #include "ui/neverwinter_ini.h"
 #include "voice/audio/audio_engine.h"
@@ -85,6 +86,7 @@ void TForm2::formCreate() {
         // The record keeps the settings file's defaults, so that the file the
         // shut-down creates is one the next start can use.
         core::readSettingsAtStartup(core::IniFile(), m_sys);
+        settleHotkey(m_sys.Key, m_sys.cbb_key);
         message(MessageKind::Plain, core::kSettingsMissingMessage);
         return;
     }
@@ -126,6 +128,7 @@ bool TForm2::loadStartupData() {
     // 8. The voice catalogue was built with the pipeline (step 4); then the
     // hotkey keys (the file is closed when `ini` goes).
     core::readHotKeySettings(ini, m_sys);
+    settleHotkey(m_sys.Key, m_sys.cbb_key);
 
     // 9.
     m_scan.commonDictionary.clear();
@@ -200,9 +203,14 @@ void TForm2::startWorkers() {
     // 17. Everything the workers use exists by now: slots, lists, request
     // values, the engine, the dispatcher and the log.
     QLabel* timeLabel = m_ui.lbl_vremya_yandex;
-    m_download = std::make_unique<voice::DownLoadVoice>(
-        m_voice->playSlots(), m_voice->request(), *m_dispatcher, *this,
-        [timeLabel](const QString& text) { timeLabel->setText(text); });
+    m_download =
+        std::make_unique<voice::DownLoadVoice>(m_voice->playSlots(), m_voice->request(), *m_dispatcher, *this,
+                                               [this, timeLabel](const QString& text) {
+                                                   // Called on the UI thread after each sentence the server
+                                                   // gave.
+                                                   timeLabel->setText(text);
+                                                   clearStartupWarning();
+                                               });
     m_playback = std::make_unique<voice::SayVipVoice>(
         m_voice->playSlots(), *m_audio, *m_dispatcher, *this,
         [this](const QString& text) { message(MessageKind::Plain, text); });

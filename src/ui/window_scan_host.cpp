@@ -2,6 +2,7 @@
 
 #include "capture/still/still_backend.h"
 #include "core/paths.h"
+#include "scan/cycle_steps.h"
 #include "scan/profile.h"
 #include "scan/start_stop.h"
 #include "ui/grid_view.h"
@@ -20,8 +21,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace glx::ui {
 namespace {
+
+const QColor kNotFoundColour(0xc0, 0x00, 0x00);
+constexpr int kStatusMarginPx = 8;
 
 // The live X server, or image files as the screen when GLOSSIVOX_SCREEN
 // names them (':'-separated) — for demonstrations on machines without a game.
@@ -102,9 +108,23 @@ void WindowScanHost::cycleEnded(int) {
 void WindowScanHost::setStatusLabel(const capture::StatusLabel& label) {
     QLabel* l = m_form.ui().lbl_windgame;
     if (!l) return;
-    l->setText(label.caption);
+    QString caption = label.caption;
+    QColor colour(label.fontColour.r, label.fontColour.g, label.fontColour.b);
+    if (label.caption == capture::kLabelNotFound && m_ctx.state.scanState != scan::kScanOff) {
+        // While the loop looks for the game: what is missing and what to do.
+        caption = scan::gameWindowNotFoundLine(m_ctx.state.gameTitle);
+        colour = kNotFoundColour;
+    }
+    l->setText(caption);
+    l->adjustSize();
+    // A long text moves left from the label's own place so that it ends
+    // inside the window.
+    if (!l->property("glxLeft").isValid()) l->setProperty("glxLeft", l->x());
+    const int left = l->property("glxLeft").toInt();
+    const int right = l->parentWidget() ? l->parentWidget()->width() - kStatusMarginPx : left + l->width();
+    l->move(std::max(kStatusMarginPx, std::min(left, right - l->width())), l->y());
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, QColor(label.fontColour.r, label.fontColour.g, label.fontColour.b));
+    p.setColor(QPalette::WindowText, colour);
     l->setPalette(p);
 }
 

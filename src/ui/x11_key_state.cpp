@@ -132,35 +132,22 @@ public:
                 }
             XFree(map);
         }
-        m_seen.fill(0);
     }
     ~X11KeyState() override { XCloseDisplay(m_display); }
 
-    void sample() override {
-        KeyBits now{};
-        XQueryKeymap(m_display, now.data());
-        for (std::size_t i = 0; i < now.size(); ++i)
-            m_seen[i] = static_cast<char>(m_seen[i] | now[i]);
-    }
+    void sample() override { XQueryKeymap(m_display, m_now.data()); }
 
-    bool pressed(int vk) override {
-        KeyBits now{};
-        XQueryKeymap(m_display, now.data());
-        bool down = false;
+    bool down(int vk) const override {
         for (std::uint32_t sym : keysymsForVirtualKey(vk))
-            for (int code : m_codesBySym.value(sym)) {
-                if (bitSet(now, code) || bitSet(m_seen, code)) down = true;
-                // The "since the previous query" part is consumed by this query.
-                m_seen[static_cast<std::size_t>(code / 8)] =
-                    static_cast<char>(m_seen[static_cast<std::size_t>(code / 8)] & ~(1 << (code % 8)));
-            }
-        return down;
+            for (int code : m_codesBySym.value(sym))
+                if (bitSet(m_now, code)) return true;
+        return false;
     }
 
 private:
     Display* m_display;
     QHash<std::uint32_t, QVector<int>> m_codesBySym;
-    KeyBits m_seen;
+    KeyBits m_now{};
 };
 
 } // namespace

@@ -102,8 +102,10 @@ settings=$(findWindow "^Настройки$") || fail "the settings window did n
 xdotool windowactivate --sync "$settings"
 sleep 0.5
 clientClick "$settings" 192 281
-xdotool key ctrl+a
+# The key box is a list: the click opens it, K goes to its entry, Enter picks it.
 xdotool type "K"
+sleep 0.3
+xdotool key Return
 sleep 0.3
 xdotool windowactivate --sync "$settings" key --clearmodifiers alt+F4
 sleep 1

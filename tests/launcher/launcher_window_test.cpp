@@ -379,6 +379,143 @@ TEST_F(LauncherWindowTest, NextStartPrefillsOnlyForExactlyTrue) {
     EXPECT_EQ(box->text(), QString::fromUtf8("Файл \\sys\\system.ini не найден!"));
 }
 
+// "Входить автоматически" with a remembered account signs in without a
+// click, after a "Вход…" moment that can be cancelled.
+TEST_F(LauncherWindowTest, RememberedAccountSignsInByItselfUnlessCancelled) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "left to run");
+        ScriptedPeer peer([](const httplib::Request&) { return std::string("Token=[t2]"); });
+        setUrlServer(peer.url());
+        glx::core::IniFile f(folder.file("sys/system.ini"));
+        f.load();
+        ASSERT_TRUE(glx::core::writeAccountKeys(f, "ivan", "secret", "t1", "true"));
+        ASSERT_TRUE(f.save());
+        loads = prefills = 0;
+        actions.clear();
+        ASSERT_NO_FATAL_FAILURE(startLauncher());
+        ASSERT_TRUE(waitFor([this] { return prefills > 0; }));
+        ASSERT_TRUE(waitFor([this] { return js("document.getElementById('glx_auto') !== null").toBool(); }));
+        EXPECT_EQ(js("document.getElementById('glx_auto').textContent").toString(), "Вход…Отмена");
+        const int before = loads;
+        if (cancel) {
+            click("btn_auto_cancel");
+            EXPECT_FALSE(js("document.getElementById('glx_auto') !== null").toBool());
+            QTest::qWait(glx::launcher::kAutoSignInDelayMs + 1500);
+            EXPECT_EQ(page(), "login.htm");
+            EXPECT_EQ(peer.hits("prod_login.php"), 0);
+        } else {
+            ASSERT_TRUE(waitAction("[login]"));
+            ASSERT_TRUE(waitPage("start.htm", before));
+            EXPECT_EQ(peer.hits("prod_login.php"), 1);
+            EXPECT_EQ(glx::core::unprotectSecret(ini("Token")), "t2");
+            EXPECT_TRUE(js("document.getElementById('check_hidden').checked").toBool());
+        }
+        form.reset();
+    }
+}
+
+// "Сменить аккаунт" forgets the password and the token: the sign-in page
+// keeps only the login, now and at the next start, and signs in no more.
+TEST_F(LauncherWindowTest, ChangeAccountForgetsThePasswordAndToken) {
+    ScriptedPeer peer([](const httplib::Request&) { return std::string("Token=[t2]"); });
+    setUrlServer(peer.url());
+    glx::core::IniFile f(folder.file("sys/system.ini"));
+    f.load();
+    ASSERT_TRUE(glx::core::writeAccountKeys(f, "ivan", "secret", "t1", "true"));
+    ASSERT_TRUE(f.save());
+    ASSERT_NO_FATAL_FAILURE(startLauncher());
+    int before = loads;
+    ASSERT_TRUE(waitPage("start.htm", before)) << "the automatic sign-in";
+    before = loads;
+    prefills = 0;
+    click("link_prodolzit");
+    ASSERT_TRUE(waitAction("[prodolzit]"));
+    ASSERT_TRUE(waitPage("login.htm", before));
+    EXPECT_EQ(ini("Pass"), "<absent>");
+    EXPECT_EQ(ini("Token"), "<absent>");
+    EXPECT_EQ(ini("Login"), "ivan");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "after the click" : "at the next start");
+        if (run == 1) {
+            form.reset();
+            loads = prefills = 0;
+            ASSERT_NO_FATAL_FAILURE(startLauncher());
+        }
+        ASSERT_TRUE(waitFor([this] { return prefills > 0; }));
+        js("1");
+        EXPECT_EQ(js("document.getElementById('login').value").toString(), "ivan");
+        EXPECT_EQ(js("document.getElementById('pass').value").toString(), "");
+        EXPECT_FALSE(js("document.getElementById('glx_auto') !== null").toBool());
+    }
+    EXPECT_EQ(peer.hits("prod_login.php"), 1);
+}
+
+// Forms missing a value, or with an e-mail that cannot be one, are answered
+// in Russian by the launcher, with no request sent (the browser's own
+// validation, in its own language, is off).
+TEST_F(LauncherWindowTest, EmptyFieldsAndAMalformedEmailGetTheirOwnMessages) {
+    ScriptedPeer peer([](const httplib::Request&) { return std::string("connect otvet=[ok] Token=[t]"); });
+    setUrlServer(peer.url());
+    struct Case {
+        const char* page; // "" for the sign-in page
+        const char* link; // how the person gets there
+        std::map<QString, QString> fields;
+        const char* button;
+        const char* marker;
+        QString message;
+    };
+    const Case cases[] = {
+        {"", "", {}, "btn_login", "[login]", "Введите логин."},
+        {"", "", {{"login", "ivan"}}, "btn_login", "[login]", "Введите пароль."},
+        {"signup.htm",
+         "link_signup",
+         {{"login", "ivan"}, {"email", "ivan@"}, {"pass", "p"}},
+         "btn_signup",
+         "[signup]",
+         "Адрес электронной почты указан неверно. Он пишется так: имя@почта.ru"},
+        {"signup.htm",
+         "link_signup",
+         {{"login", "ivan"}, {"pass", "p"}},
+         "btn_signup",
+         "[signup]",
+         "Введите адрес электронной почты."},
+        {"vosstanovlenie.htm",
+         "link_reset",
+         {{"email", "ivan@mail"}, {"newpass", "p"}},
+         "btn_reset",
+         "[vosstanovlenie]",
+         "Адрес электронной почты указан неверно. Он пишется так: имя@почта.ru"},
+        {"vosstanovlenie.htm",
+         "link_reset",
+         {{"email", "ivan@mail.ru"}},
+         "btn_reset",
+         "[vosstanovlenie]",
+         "Введите новый пароль."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        loads = 0;
+        actions.clear();
+        ASSERT_NO_FATAL_FAILURE(startLauncher());
+        if (*c.page) {
+            const int before = loads;
+            click(c.link);
+            ASSERT_TRUE(waitPage(c.page, before));
+        }
+        for (const auto& [id, value] : c.fields)
+            type(id, value);
+        click(c.button);
+        ASSERT_TRUE(waitAction(c.marker));
+        QString text;
+        ASSERT_TRUE(waitDialog("error_message", &text));
+        EXPECT_EQ(text, c.message);
+        form.reset();
+    }
+    EXPECT_EQ(peer.hits("prod_login.php") + peer.hits("signup2.php") + peer.hits("connect.php") +
+                  peer.hits("v3_mail_vosstanovlenie.php"),
+              0);
+}
+
 TEST_F(LauncherWindowTest, RefusedSignInWritesNothingAndShowsTheAnswerAsText) {
     const std::string refusal =
         "<b>Нет</b> такого & <img src=x onerror=\"document.title='pwned'\">\nвторая\u2028строка\\'";

@@ -54,6 +54,22 @@ TEST(PageProtocol, ServerAnswers) {
     EXPECT_EQ(OtvetServera("Token=[abc", "Token"), "");
 }
 
+TEST(PageProtocol, PlausibleEmails) {
+    struct Case {
+        const char* email;
+        bool plausible;
+    };
+    const Case cases[] = {
+        {"ivan@mail.ru", true},   {"i.van+games@почта.рф", true},
+        {"ivan@", false},         {"@mail.ru", false},
+        {"ivan@mail", false},     {"ivan mail@mail.ru", false},
+        {"ivan@@mail.ru", false}, {"ivan@.ru", false},
+        {"ivan@mail.", false},    {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(glx::launcher::isPlausibleEmail(QString::fromUtf8(c.email)), c.plausible) << c.email;
+}
+
 TEST(RuntimeCheck, NamesWhatIsMissing) {
     const QString ldd = "\tlinux-vdso.so.1 (0x00007ffd)\n"
                         "\tlibQt6Core.so.6 => /lib/x86_64-linux-gnu/libQt6Core.so.6 (0x00007f)\n"

@@ -98,10 +98,11 @@ TEST_F(FxEditorTest, TestPlayOfACatalogueVoiceAndOfAPresetRowIsSpoken) {
     fx->ui().btn_PlayTest->click();
     EXPECT_EQ(pipeline->request().values().gameTitle, "none");
 
-    // "GSV": the first row of the selected game's preset.
+    // "GSV": the first row of the selected game's preset, in its editor.
+    w.GridGamesSelect(3, w.sys().Select_Games);
     w.presetEditor()->gridSelect(8, 0);
     EXPECT_EQ(fx->source(), TfFX::Source::GSV);
-    const QString rowVoice = w.presetModel().cell(0, "GSV_Voice");
+    const QString rowVoice = w.presetEditor()->rows().cell(0, "GSV_Voice");
     int voiceRow = -1;
     for (int r = 0; r < w.voiceModel().rows(); ++r)
         if (w.voiceModel().cell(r, "GV_Golos") == rowVoice) voiceRow = r;

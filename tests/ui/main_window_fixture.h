@@ -34,6 +34,13 @@ public:
         options.showMessage = [this](MessageKind kind, const QString& text) {
             (kind == MessageKind::Error ? errors : messages) << text;
         };
+        // Questions are recorded and answered from `answers` in order (No,
+        // or Cancel where offered, once they run out).
+        options.ask = [this](const QString& text, QMessageBox::StandardButtons buttons) {
+            questions << text;
+            if (!answers.isEmpty()) return answers.takeFirst();
+            return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
+        };
         window = std::make_unique<TForm2>(options);
         return *window;
     }
@@ -68,6 +75,8 @@ public:
     std::unique_ptr<TForm2> window;
     QStringList messages;
     QStringList errors;
+    QStringList questions;
+    QList<QMessageBox::StandardButton> answers;
 };
 
 } // namespace glx::ui::test

@@ -7,10 +7,12 @@
 #include "ui/fx_editor.h"
 #include "ui/grid_view.h"
 #include "ui/preset_editor.h"
+#include "ui/settings_window.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -49,7 +51,8 @@ protected:
         return *editor;
     }
     QString presetFile(const QString& game) const { return f.folder.file("presets/RUS_" + game + ".csv"); }
-    core::GridModel& preset() { return f.window->presetModel(); }
+    // The rows the editor shows and edits.
+    core::GridModel& preset() { return f.window->presetEditor()->rows(); }
 
     QTemporaryDir sinkDir;
     MainWindowFixture f;
@@ -85,9 +88,9 @@ TEST_F(PresetEditorTest, AddedRowSavedUnchangedGivesTheDefaultLineAndMarksTheGam
         EXPECT_FALSE(editor.isVisible());
         EXPECT_TRUE(f.window->ui().central->isEnabled());
         EXPECT_EQ(f.window->findChild<QWidget*>("pnl_dim"), nullptr) << "the dim overlay is gone";
-        // The main window's preset grid holds the saved rows at once.
-        EXPECT_EQ(preset().rows(), rowsBefore + 1);
-        EXPECT_EQ(preset().cell(rowsBefore, "GSV_Voice"), "Выберите голос..");
+        // The rows voicing reads are the saved ones at once.
+        EXPECT_EQ(f.window->presetModel().rows(), rowsBefore + 1);
+        EXPECT_EQ(f.window->presetModel().cell(rowsBefore, "GSV_Voice"), "Выберите голос..");
         f.window.reset();
         f.messages.clear();
     }
@@ -253,6 +256,151 @@ TEST_F(PresetEditorTest, DeletingRowsDisablesTheButtonWithTheLastRow) {
         editor.ui().btn_DelRow->click();
     EXPECT_EQ(preset().rows(), 0);
     EXPECT_FALSE(editor.ui().btn_DelRow->isEnabled());
+}
+
+// The rows of a grid model, columns 0..13 (the preset file's fields).
+QVector<QStringList> rowsOf(const core::GridModel& m) {
+    QVector<QStringList> rows;
+    for (int r = 0; r < m.rows(); ++r)
+        rows << m.rowCells(r).mid(0, 14);
+    return rows;
+}
+
+// The rows of a preset file on disk (none when it is missing).
+QVector<QStringList> rowsOfFile(const QString& path) {
+    QFile file(path);
+    QVector<QStringList> rows;
+    if (!file.open(QIODevice::ReadOnly)) return rows;
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    for (const QString& line : text.split("\r\n", Qt::SkipEmptyParts))
+        rows << line.split('^');
+    return rows;
+}
+
+// The editor works on its own rows: what voicing reads and what the file
+// holds change only when the editor saves.
+TEST_F(PresetEditorTest, EditorRowsReachVoicingAndTheFileOnlyWhenSaved) {
+    enum class Then { ThemeChange, CloseDiscard, CloseCancel, CloseSave, FxSaveOnARow };
+    struct Case {
+        const char* name;
+        int game;
+        Then then;
+        QList<QMessageBox::StandardButton> answers;
+        bool editorOpen;  // after the action
+        bool reachesFile; // the edit is in the file (and in voicing) after the action
+    };
+    const Case cases[] = {
+        {"theme chosen in the settings window", kElex, Then::ThemeChange, {}, true, false},
+        {"closed, changes discarded", kRdr2, Then::CloseDiscard, {QMessageBox::Discard}, false, false},
+        {"close cancelled", kRdr2, Then::CloseCancel, {QMessageBox::Cancel}, true, false},
+        {"closed, changes saved", kRdr2, Then::CloseSave, {QMessageBox::Save}, false, true},
+        {"sound settings of a row saved in the sound editor", kRdr2, Then::FxSaveOnARow, {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = c.game == kElex ? "Elex" : "Red Dead Redemption 2";
+        const QString file = presetFile(title);
+        const QVector<QStringList> fileBefore = rowsOfFile(file);
+        const QByteArray bytesBefore =
+            QFile::exists(file) ? f.folder.read("presets/RUS_" + title + ".csv") : QByteArray();
+        TForm3& editor = openEditorFor(c.game);
+        TForm2& w = *f.window;
+        ASSERT_EQ(rowsOf(editor.rows()), fileBefore);
+        ASSERT_EQ(rowsOf(w.presetModel()), fileBefore);
+
+        // The edit: a new row (Elex) or a new type on row 2 (RDR2), or new
+        // sound settings through the sound editor.
+        if (c.then == Then::FxSaveOnARow) {
+            editor.gridSelect(9, 2);
+            TfFX* fx = w.fxEditor();
+            ASSERT_TRUE(fx->isVisible());
+            fx->ui().tbPitch->setValue(3); // the row has -2
+            fx->ui().Button2->click();
+        } else if (c.game == kElex) {
+            editor.ui().btn_AddRow->click();
+        } else {
+            editor.rows().setCell(1, "GSV_Type", "Стража");
+        }
+        const QVector<QStringList> edited = rowsOf(editor.rows());
+        ASSERT_NE(edited, fileBefore);
+        EXPECT_TRUE(editor.hasUnsavedChanges());
+
+        f.answers = c.answers;
+        switch (c.then) {
+        case Then::ThemeChange:
+            w.openSettingsWindow(true);
+            w.settingsWindow()->checkTheme("Glow");
+            MainWindowFixture::processEventsFor(400); // the preset reload timer fires
+            break;
+        case Then::FxSaveOnARow:
+            MainWindowFixture::processEventsFor(200);
+            break;
+        default:
+            editor.close();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(editor.isVisible(), c.editorOpen);
+        EXPECT_EQ(f.questions.size(), c.answers.size());
+        if (!c.answers.isEmpty()) EXPECT_EQ(f.questions.value(0), kSaveChangesQuestion);
+        if (c.editorOpen) EXPECT_EQ(rowsOf(editor.rows()), edited) << "the editor keeps its rows";
+        const QVector<QStringList> expected = c.reachesFile ? edited : fileBefore;
+        EXPECT_EQ(rowsOfFile(file), expected);
+        EXPECT_EQ(rowsOf(w.presetModel()), expected) << "voicing reads the saved rows only";
+        EXPECT_EQ(w.ui().central->isEnabled(), !c.editorOpen);
+
+        // Opened again, the editor shows the file.
+        if (!c.editorOpen) {
+            w.GridGamesSelect(kSettingsColumn, c.game);
+            EXPECT_EQ(rowsOf(editor.rows()), expected);
+        }
+        f.window.reset();
+        f.messages.clear();
+        f.questions.clear();
+        if (c.reachesFile) f.folder.write("presets/RUS_" + title + ".csv", bytesBefore);
+    }
+}
+
+TEST_F(PresetEditorTest, FieldSeparatorInATypeOrNpcNameIsRefusedWithAMessage) {
+    TForm3& editor = openEditorFor(kRdr2);
+    const QString typeBefore = preset().cell(0, "GSV_Type");
+    // Typed into the type cell's in-place editor and handed to the cell, as
+    // confirming the edit does.
+    GridView* grid = editor.grid();
+    grid->edit(grid->model()->index(0, 1));
+    auto* line = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->setText("Стража^Город");
+    Q_EMIT grid->itemDelegateForColumn(1)->commitData(line);
+    MainWindowFixture::processEventsFor(100);
+    EXPECT_EQ(preset().cell(0, "GSV_Type"), typeBefore);
+    EXPECT_EQ(f.messages, QStringList{presetCellRefusal()});
+
+    // An NPC name: the panel stays open with the names to mend.
+    f.messages.clear();
+    editor.gridSelect(2, 0);
+    editor.ui().redt_NPC->setPlainText("страж^ник");
+    editor.ui().btn1->click();
+    MainWindowFixture::processEventsFor(100);
+    EXPECT_TRUE(editor.ui().pnl_ListNPC->isVisible());
+    EXPECT_NE(preset().cell(0, "GSV_SpisokNPC"), "страж^ник");
+    EXPECT_EQ(f.messages, QStringList{presetCellRefusal()});
+}
+
+TEST_F(PresetEditorTest, EscClosesTheNpcPanelThenTheEditor) {
+    TForm3& editor = openEditorFor(kRdr2);
+    // Esc is the window's: it reaches the window that has the keyboard.
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    editor.gridSelect(2, 0);
+    ASSERT_TRUE(editor.ui().pnl_ListNPC->isVisible());
+    QTest::keyClick(editor.ui().redt_NPC, Qt::Key_Escape);
+    EXPECT_FALSE(editor.ui().pnl_ListNPC->isVisible());
+    EXPECT_TRUE(editor.isVisible());
+    QTest::keyClick(&editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_TRUE(f.questions.isEmpty()) << "nothing changed, nothing asked";
+    EXPECT_TRUE(f.window->ui().central->isEnabled());
 }
 
 TEST_F(PresetEditorTest, RescaleSetsTheEditorsGridPanelAndPictures) {

@@ -102,7 +102,7 @@ TEST_F(SettingsWindowTest, SettingsButtonFillsTheWindowAndHoldsTheHotkeyUntilItC
     EXPECT_EQ(ui.cb_AudioOut->itemText(0), "По умолчанию");
     EXPECT_EQ(ui.cb_AudioOut->currentIndex(), 0);
     EXPECT_EQ(ui.cbb_key->currentText(), "1");
-    EXPECT_EQ(w.sys().Key, 0) << "showing the saved text chooses no key";
+    EXPECT_EQ(w.sys().Key, 0x31) << "the key shown is the key in use";
     EXPECT_EQ(ui.trck_MaxSpeedProcess->value(), 300);
     EXPECT_EQ(ui.lbl_MaxSpeedProcess->text(), "300 мс.");
     EXPECT_TRUE(ui.chk_SkorostSrabativaniya->isChecked());
@@ -126,15 +126,41 @@ TEST_F(SettingsWindowTest, EditedValuesGoToTheSettingsRecordAndTheFile) {
         EXPECT_EQ(ui.lbl_MaxSpeedProcess->text(), QString::number(stands) + " мс.");
     }
 
-    // "numpad 5" chosen from the list; then "Ж" typed, which is no key.
-    ui.cbb_key->setCurrentIndex(ui.cbb_key->findText("numpad 5"));
+    // "numpad 5" chosen from the list; then "Ж" typed, which names no key
+    // and chooses nothing.
+    const auto choose = [&](const QString& text) {
+        ui.cbb_key->setCurrentIndex(ui.cbb_key->findText(text));
+        Q_EMIT ui.cbb_key->textActivated(text);
+    };
+    choose("numpad 5");
     EXPECT_EQ(w.sys().Key, 0x65);
     EXPECT_EQ(w.sys().cbb_key, "numpad 5");
-    ui.cbb_key->lineEdit()->clear();
-    QTest::sendKeyEvent(QTest::Click, ui.cbb_key->lineEdit(), Qt::Key_unknown, QStringLiteral("Ж"),
-                        Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, ui.cbb_key, Qt::Key_unknown, QStringLiteral("Ж"), Qt::NoModifier);
     EXPECT_EQ(w.sys().Key, 0x65);
-    EXPECT_EQ(w.sys().cbb_key, "Ж");
+    EXPECT_EQ(ui.cbb_key->currentText(), "numpad 5");
+
+    // Keys the desktop takes with Ctrl+Alt are chosen only after a warning.
+    struct Owned {
+        const char* key;
+        QMessageBox::StandardButton answer;
+        int keyAfter;
+    };
+    for (const Owned& o : {Owned{"F1", QMessageBox::No, 0x65}, Owned{"delete", QMessageBox::No, 0x65},
+                           Owned{"L", QMessageBox::Yes, 'L'}}) {
+        SCOPED_TRACE(o.key);
+        f.questions.clear();
+        f.answers = {o.answer};
+        choose(o.key);
+        ASSERT_EQ(f.questions.size(), 1);
+        EXPECT_TRUE(f.questions[0].contains(QStringLiteral("Ctrl+Alt+") + o.key))
+            << f.questions[0].toStdString();
+        EXPECT_EQ(w.sys().Key, o.keyAfter);
+        EXPECT_EQ(ui.cbb_key->currentText(), QString::fromUtf8(findHotkeyByCode(o.keyAfter)->text));
+    }
+    f.questions.clear();
+    choose("K");
+    EXPECT_TRUE(f.questions.isEmpty()) << "a free key is chosen without a question";
+    EXPECT_EQ(w.sys().Key, 'K');
 
     ui.chk_SkorostSrabativaniya->click();
     EXPECT_EQ(w.sys().chk_SkorostSrabativaniya, 0);
@@ -146,14 +172,14 @@ TEST_F(SettingsWindowTest, EditedValuesGoToTheSettingsRecordAndTheFile) {
     EXPECT_EQ(w.ui().lbl_inf_audioout->text(), "Звук будет через: По умолчанию");
 
     s->close();
-    // The next opening shows the typed text.
+    // The next opening shows the key in use.
     w.openSettingsWindow(true);
-    EXPECT_EQ(ui.cbb_key->currentText(), "Ж");
+    EXPECT_EQ(ui.cbb_key->currentText(), "K");
     s->close();
 
     const core::IniFile ini = f.closeAndReadSettings();
-    EXPECT_EQ(ini.readString("HotKeys", "Key", ""), QString::number(0x65));
-    EXPECT_EQ(ini.readString("HotKeys", "cbb_key", ""), "Ж");
+    EXPECT_EQ(ini.readString("HotKeys", "Key", ""), QString::number('K'));
+    EXPECT_EQ(ini.readString("HotKeys", "cbb_key", ""), "K");
     EXPECT_EQ(ini.readString("System", "MaxSpeedProcess", ""), "1000");
     EXPECT_EQ(ini.readString("System", "chk_SkorostSrabativaniya", ""), "0");
 }

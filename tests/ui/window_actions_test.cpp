@@ -247,10 +247,13 @@ void xdotool(const QStringList& args) {
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 
-TEST(Hotkey, CtrlAltKeyClicksStartOncePerLatchWhileAnotherWindowHasTheFocus) {
+TEST(Hotkey, CtrlAltKeyOnTheXServerTogglesOncePerPressWhileAnotherWindowHasTheFocus) {
     MainWindowFixture f;
-    f.writeSettings("[System]\r\n[HotKeys]\r\nKey=0\r\n");
+    // A settings file with no key chosen, as shipped before: the key shown
+    // ("1") is the key in use.
+    f.writeSettings("[System]\r\n[HotKeys]\r\nKey=0\r\ncbb_key=1\r\n");
     TForm2& w = f.open();
+    EXPECT_EQ(w.sys().Key, 0x31);
     int clicks = 0;
     w.setStartStopHandler([&] { ++clicks; });
     // The game has the focus.
@@ -268,36 +271,19 @@ TEST(Hotkey, CtrlAltKeyClicksStartOncePerLatchWhileAnotherWindowHasTheFocus) {
         MainWindowFixture::processEventsFor(300);
     };
 
-    // No key chosen yet: Ctrl+Alt+1 does nothing.
-    press(400);
-    EXPECT_EQ(clicks, 0);
-
-    // "1" chosen: one click; held down, no more until the latch is cleared.
-    w.sys().Key = 0x31;
-    press(600);
+    // A long hold and a tap shorter than the indicator poll: once each.
+    press(900);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(w.hotkeyLatch(), 1);
-    xdotool({"keydown", "ctrl+alt+1"});
-    MainWindowFixture::processEventsFor(300);
-    w.setHotkeyLatch(0); // as the Start/Stop handler does when it has run
-    MainWindowFixture::processEventsFor(300);
-    xdotool({"keyup", "ctrl+alt+1"});
+    press(60);
     EXPECT_EQ(clicks, 2);
 
     // While the settings window is open from its button the hotkey only
-    // lights the indicators.
-    w.setHotkeyLatch(0);
+    // lights the indicators, and the press is not kept for later.
     w.setHotkeyEnabled(false);
-    press(400);
-    EXPECT_EQ(clicks, 2);
+    press(200);
     w.setHotkeyEnabled(true);
-    press(400);
-    EXPECT_EQ(clicks, 3);
-
-    // A tap shorter than the 100 ms poll still counts.
-    w.setHotkeyLatch(0);
-    press(60);
-    EXPECT_EQ(clicks, 4);
+    MainWindowFixture::processEventsFor(300);
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST(SpeechRequests, NameTheSelectedGameById) {

@@ -48,3 +48,40 @@ function glxSay(what) {
         jQuery(document).on('hidden.bs.modal', function (e) { glxSay('#' + e.target.id + ' hidden'); });
     }
 })();
+
+// Automatic sign-in with the remembered account: the page says "Вход…" and
+// offers to cancel for a moment before it asks the launcher to sign in.
+var glxAutoTimer = null;
+function glxAutoSignIn(delayMs) {
+    glxAutoSignInEnd();
+    var box = document.createElement('div');
+    box.id = 'glx_auto';
+    box.className = 'glx-auto';
+    var text = document.createElement('div');
+    text.className = 'glx-auto-text';
+    text.textContent = 'Вход…';
+    var cancel = document.createElement('button');
+    cancel.type = 'button';
+    cancel.id = 'btn_auto_cancel';
+    cancel.className = 'btn btn-secondary';
+    cancel.textContent = 'Отмена';
+    cancel.onclick = glxAutoSignInEnd;
+    box.appendChild(text);
+    box.appendChild(cancel);
+    document.body.appendChild(box);
+    glxAutoTimer = window.setTimeout(function () {
+        glxAutoTimer = null;
+        cancel.disabled = true;
+        glxAsk('[login]');
+    }, delayMs);
+}
+function glxAutoSignInEnd() {
+    if (glxAutoTimer !== null) window.clearTimeout(glxAutoTimer);
+    glxAutoTimer = null;
+    var box = document.getElementById('glx_auto');
+    if (box) box.parentNode.removeChild(box);
+}
+// A refusal or any other dialog ends the "Вход…" state.
+document.addEventListener('DOMContentLoaded', function () {
+    if (window.jQuery) jQuery(document).on('show.bs.modal', glxAutoSignInEnd);
+});
