@@ -632,6 +632,8 @@ TEST_F(LauncherWindowTest, SetupAddressesAreRequestsAndOtherAddressesLoad) {
     EXPECT_TRUE(scripts.isEmpty());
 
     // A marker: the sign-in runs, the page stays.
+    type("login", "ivan");
+    type("pass", "p");
     js("document.location.href = 'setup[login]'");
     ASSERT_TRUE(waitAction("[login]"));
     EXPECT_EQ(js("window.glxMark").toInt(), 42);
