@@ -4,7 +4,7 @@
 #                            makes the programs keep each player's data in
 #                            $XDG_DATA_HOME/glossivox, seeded from here
 #   /usr/bin                 links to the four programs
-#   /usr/share/applications, metainfo, icons, doc/glossivox
+#   /usr/share/applications, metainfo, icons, man/man1, doc/glossivox
 # The launcher's scripts and the OCR data are Debian's own packages, linked
 # from the program folder rather than copied into it.
 set(GLX_PROGRAM_DIR lib/glossivox)
@@ -41,10 +41,15 @@ configure_file(${GLX_PACKAGING_DIR}/org.glossivox.Glossivox.metainfo.xml
                ${CMAKE_BINARY_DIR}/packaging/org.glossivox.Glossivox.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/org.glossivox.Glossivox.metainfo.xml DESTINATION share/metainfo)
 
-# Debian wants the changelog compressed without a time stamp.
+# Debian wants the changelog and manual pages compressed without a time stamp.
 configure_file(${GLX_PACKAGING_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 find_program(GLX_GZIP gzip REQUIRED)
 execute_process(COMMAND ${GLX_GZIP} -9nf -k ${CMAKE_BINARY_DIR}/packaging/changelog)
+foreach(_p IN LISTS GLX_PROGRAMS)
+  configure_file(${GLX_PACKAGING_DIR}/man/${_p}.1 ${CMAKE_BINARY_DIR}/packaging/${_p}.1 COPYONLY)
+  execute_process(COMMAND ${GLX_GZIP} -9nf -k ${CMAKE_BINARY_DIR}/packaging/${_p}.1)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/${_p}.1.gz DESTINATION share/man/man1)
+endforeach()
 install(FILES ${GLX_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION share/doc/glossivox)
 
