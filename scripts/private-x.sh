@@ -23,10 +23,22 @@ start_private_x() {
   fi
   export DISPLAY=":$n"
   if [ "$wm" = openbox ]; then
-    openbox >/dev/null 2>&1 &
-    pids+=($!)
-    # The window manager is there once it has named itself on the root window.
-    wait_for 60 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || {
+    # The window manager is there once it has named itself on the root
+    # window; one that ended before that is started again.
+    local wmLog wmPid tries
+    wmLog="$(mktemp)"
+    for tries in 1 2 3; do
+      openbox >"$wmLog" 2>&1 &
+      wmPid=$!
+      pids+=($wmPid)
+      wait_for 120 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+        { ! kill -0 $wmPid 2>/dev/null && exit 0; exit 1; }"
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      echo "private-x: openbox ended or did not start (try $tries): $(tail -n 3 "$wmLog")" >&2
+      kill "$wmPid" 2>/dev/null || true
+    done
+    rm -f "$wmLog"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || {
       echo "private-x: openbox did not start" >&2
       return 1
     }
