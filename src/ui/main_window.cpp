@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -183,6 +184,13 @@ QMessageBox::StandardButton TForm2::ask(QWidget* parent, const QString& text,
     if (m_options.ask) return m_options.ask(text, buttons);
     QWidget* over = parent ? parent : this;
     return QMessageBox::question(over, over->windowTitle(), text, buttons, defaultButton);
+}
+
+int TForm2::choose(const QString& text, const QStringList& items) {
+    if (m_options.choose) return m_options.choose(text, items);
+    bool ok = false;
+    const QString item = QInputDialog::getItem(this, windowTitle(), text, items, 0, false, &ok);
+    return ok ? static_cast<int>(items.indexOf(item)) : -1;
 }
 
 void TForm2::gameViewRefresh(GridView& target) {

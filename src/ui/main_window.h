@@ -53,6 +53,8 @@ struct MainWindowOptions {
     // Asks a question and returns the button chosen. Defaults to a
     // QMessageBox over the asking window; tests answer it themselves.
     std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::StandardButtons buttons)> ask;
+    // Asks for one of `items`; the index, or -1 when the person cancels.
+    std::function<int(const QString& text, const QStringList& items)> choose;
     // Installs the scan loop as the Start/Stop handler once start-up has
     // run. Tests that drive the button themselves turn it off.
     bool installScanLoop = true;
@@ -186,6 +188,7 @@ public:
     // `caption` replaces the window title as the box's caption.
     void showMessageBox(MessageKind kind, const QString& text, const QString& caption = {});
     // A question over `parent` (through MainWindowOptions::ask when set).
+    int choose(const QString& text, const QStringList& items);
     QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
                                     QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton);

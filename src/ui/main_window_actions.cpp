@@ -265,19 +265,32 @@ void TForm2::rescaleGamesHalf(bool highDpi, bool scanOff) {
 }
 
 void TForm2::toggleNeverwinterWindowMode() {
-    const QString path = neverwinterIniPath();
-    QFile f(path);
-    if (!f.exists()) {
+    const QStringList files = neverwinterIniFiles();
+    if (files.isEmpty()) {
         message(MessageKind::Plain, QStringLiteral("файл настроек игры Neverwinter отсутствует"));
         return;
     }
+    QString path = files.constFirst();
+    if (files.size() > 1) {
+        // The native game and the one run through Wine or Proton each keep
+        // their own file: the person says which game is meant.
+        const int i = choose(QStringLiteral("Найдено несколько файлов настроек игры Neverwinter "
+                                            "(Linux-версия и версия для Windows через Wine/Proton). "
+                                            "Какой изменить?"),
+                             files);
+        if (i < 0 || i >= files.size()) return;
+        path = files[i];
+    }
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         message(MessageKind::Error, QStringLiteral("Не удаётся прочитать файл %1").arg(path));
         return;
     }
-    QString text = QString::fromUtf8(f.readAll());
+    // Bytes, not text: whatever the file's encoding and line ends, only the
+    // value changes.
+    QByteArray bytes = f.readAll();
     f.close();
-    if (!text.contains(QLatin1String("FullScreen="))) {
+    if (!bytes.contains("FullScreen=")) {
         message(MessageKind::Plain,
                 QStringLiteral(
                     "файл настроек игры Neverwinter НЕ изменён из-за отстутствия параметра FullScreen"));
@@ -285,18 +298,18 @@ void TForm2::toggleNeverwinterWindowMode() {
     }
     QString done;
     QString caption;
-    if (!text.contains(QLatin1String("FullScreen=1"))) {
-        text.replace(QLatin1String("FullScreen=0"), QLatin1String("FullScreen=1"));
+    if (!bytes.contains("FullScreen=1")) {
+        bytes.replace("FullScreen=0", "FullScreen=1");
         done = QStringLiteral("Теперь игра Neverwinter запустится в полноэкранном режиме");
         caption = kNeverwinterOfferWindowed;
     } else {
-        text.replace(QLatin1String("FullScreen=1"), QLatin1String("FullScreen=0"));
+        bytes.replace("FullScreen=1", "FullScreen=0");
         done = QStringLiteral("Теперь игра Neverwinter запустится в оконном режиме");
         caption = kNeverwinterOfferFullScreen;
     }
     // The game's own settings: replaced whole or not at all.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) < 0 || !out.commit()) {
         message(MessageKind::Error, QStringLiteral("Не удаётся записать файл %1").arg(path));
         return;
     }

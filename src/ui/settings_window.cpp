@@ -112,7 +112,13 @@ void TFSettingProgramm::checkChannel() {
 }
 
 void TFSettingProgramm::applyPriority() {
-    const PriorityResult res = applyProcessPriority(m_ui.cbb_prioritet->currentIndex());
+    const int index = m_ui.cbb_prioritet->currentIndex();
+    if (const QString warning = priorityOneWayWarning(index); !warning.isEmpty()) {
+        if (m_main.ask(this, warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+            QMessageBox::Yes)
+            return;
+    }
+    const PriorityResult res = applyProcessPriority(index);
     if (!res.ok) m_main.showMessageBox(MessageKind::Warning, res.message, windowTitle());
 }
 

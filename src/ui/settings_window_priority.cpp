@@ -57,6 +57,28 @@ int currentNiceLevel() {
     return niceOf(static_cast<pid_t>(syscall(SYS_gettid)));
 }
 
+int lowestReachableNice() {
+    if (geteuid() == 0) return -20;
+    // Without the capability a process lowers its nice value only down to
+    // 20 - RLIMIT_NICE (a limit of 0, the usual one, allows no lowering).
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NICE, &limit) != 0) return 20;
+    if (limit.rlim_cur == RLIM_INFINITY) return -20;
+    return std::clamp(20 - static_cast<int>(limit.rlim_cur), -20, 20);
+}
+
+QString priorityOneWayWarning(int index) {
+    const PriorityLevel& level = priorityLevel(index);
+    const int now = currentNiceLevel();
+    if (level.nice <= now) return {};
+    if (now >= lowestReachableNice()) return {};
+    return QStringLiteral("У программы нет права повышать свой приоритет: после «%1» вернуть нынешний "
+                          "приоритет (nice %2) до перезапуска программы не получится. Всё равно "
+                          "понизить приоритет?")
+        .arg(level.caption)
+        .arg(now);
+}
+
 PriorityResult applyProcessPriority(int index) {
     const PriorityLevel& level = priorityLevel(index);
     PriorityResult res;

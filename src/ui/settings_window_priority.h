@@ -33,4 +33,15 @@ PriorityResult applyProcessPriority(int index);
 // Nice level of the calling thread.
 int currentNiceLevel();
 
+// The lowest nice level this process may go down to (the highest priority
+// it may come back to): -20 for root, else what RLIMIT_NICE allows. (A
+// CAP_SYS_NICE granted to a non-root process is not seen: it then gets a
+// warning it did not need.)
+int lowestReachableNice();
+
+// When going to level `index` would leave no way back to the present level
+// in this run (no right to raise priority again): the warning to show
+// before; empty otherwise.
+QString priorityOneWayWarning(int index);
+
 } // namespace glx::ui

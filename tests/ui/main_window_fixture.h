@@ -41,6 +41,9 @@ public:
             if (!answers.isEmpty()) return answers.takeFirst();
             return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
         };
+        options.choose = [this](const QString& text, const QStringList& items) {
+            return choose ? choose(text, items) : -1;
+        };
         window = std::make_unique<TForm2>(options);
         return *window;
     }
@@ -77,6 +80,8 @@ public:
     QStringList errors;
     QStringList questions;
     QList<QMessageBox::StandardButton> answers;
+    // Answers a choice among items (cancelled when unset).
+    std::function<int(const QString&, const QStringList&)> choose;
 };
 
 } // namespace glx::ui::test

@@ -264,6 +264,10 @@ TEST(ProcessPriority, EntriesMapToNiceLevelsAndARefusalIsExplained) {
         const rlimit none{0, 0};
         setrlimit(RLIMIT_NICE, &none);
         if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        // Going lower still could not be undone: the window warns first;
+        // raising needs no warning (it is refused with a message instead).
+        if (!priorityOneWayWarning(0).contains(QStringLiteral("Низкий"))) _exit(7);
+        if (!priorityOneWayWarning(2).isEmpty()) _exit(8);
         const PriorityResult high = applyProcessPriority(4);
         const QByteArray msg = high.message.toUtf8();
         if (write(pipeFd[1], msg.constData(), static_cast<size_t>(msg.size())) < 0) _exit(4);
@@ -283,6 +287,7 @@ TEST(ProcessPriority, EntriesMapToNiceLevelsAndARefusalIsExplained) {
     EXPECT_TRUE(QString::fromUtf8(message).contains("Высокий"));
 
     if (getuid() == 0) {
+        EXPECT_TRUE(priorityOneWayWarning(0).isEmpty()) << "with the right the way back stays open";
         // With the right every thread gets the level, and back.
         PriorityResult r = applyProcessPriority(4);
         EXPECT_TRUE(r.ok) << r.message.toStdString();

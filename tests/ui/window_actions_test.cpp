@@ -152,8 +152,10 @@ TEST(Neverwinter, ToggleRewritesFullScreenAndReportsTheMode) {
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("HOME");
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    qunsetenv("XDG_DATA_HOME");
     const QString ini = neverwinterIniPath();
     ASSERT_TRUE(ini.startsWith(home.path())) << ini.toStdString();
     QDir().mkpath(QFileInfo(ini).path());
@@ -211,6 +213,71 @@ TEST(Neverwinter, ToggleRewritesFullScreenAndReportsTheMode) {
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (!oldData.isEmpty()) qputenv("XDG_DATA_HOME", oldData);
+}
+
+// The native game keeps nwn.ini under ~/.local/share, the Windows game run
+// through Wine or Proton under Documents: with both, the person chooses, and
+// the chosen file keeps every byte but the value.
+TEST(Neverwinter, BothGamesFilesAskWhichAndKeepTheFilesBytes) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    qunsetenv("XDG_DATA_HOME");
+    const QString native = home.path() + "/.local/share/Neverwinter Nights/nwn.ini";
+    const QString wine = home.path() + "/Documents/Neverwinter Nights/nwn.ini";
+    // A byte-order mark, Windows line ends and a name in the Windows
+    // Cyrillic code page, which is no UTF-8.
+    const QByteArray wineBefore(
+        "\xEF\xBB\xBF[Game]\r\nPlayer=\xC8\xE2\xE0\xED\r\n[Display]\r\nFullScreen=1\r\n");
+    const QByteArray nativeBefore("[Display]\nFullScreen=1\n");
+    for (const auto& [path, bytes] : {std::pair{native, nativeBefore}, std::pair{wine, wineBefore}}) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    EXPECT_EQ(neverwinterIniFiles(), QStringList({native, wine}));
+
+    MainWindowFixture f;
+    f.writeSettings("[System]\r\n");
+    QStringList offered;
+    int answer = -1;
+    f.choose = [&](const QString&, const QStringList& items) {
+        offered = items;
+        return answer;
+    };
+    TForm2& w = f.open();
+    const auto read = [](const QString& path) {
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+
+    // Cancelled: nothing changes, nothing is said.
+    w.ui().btn_Neverwinter_v_okne2->click();
+    EXPECT_EQ(offered, QStringList({native, wine}));
+    EXPECT_TRUE(f.messages.isEmpty());
+    EXPECT_EQ(read(wine), wineBefore);
+    EXPECT_EQ(read(native), nativeBefore);
+
+    answer = 1;
+    w.ui().btn_Neverwinter_v_okne2->click();
+    EXPECT_EQ(f.messages, QStringList{"Теперь игра Neverwinter запустится в оконном режиме"});
+    QByteArray expected = wineBefore;
+    expected.replace("FullScreen=1", "FullScreen=0");
+    EXPECT_EQ(read(wine), expected);
+    EXPECT_EQ(read(native), nativeBefore);
+    f.closeAndReadSettings();
+
+    qputenv("HOME", oldHome);
+    if (oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (!oldData.isEmpty()) qputenv("XDG_DATA_HOME", oldData);
 }
 
 TEST(ScreenScale, DpiChangeZoomsTheBrowserByTheBandTable) {
