@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -108,6 +109,14 @@ void WindowScanHost::cycleEnded(int) {
 void WindowScanHost::setStatusLabel(const capture::StatusLabel& label) {
     QLabel* l = m_form.ui().lbl_windgame;
     if (!l) return;
+    // While the game's window is missing, the cycle goes on to its layout
+    // with the last (or no) window size; what it would say about that size
+    // must not hide that the window is missing. A search that finds the
+    // window says so in its own words and is shown.
+    static const QRegularExpression kFoundLabel(QStringLiteral("^Окно игры: НАЙДЕНО \\[\\d+x\\d+\\]$"));
+    if (m_ctx.state.gameWindowFound == 0 && m_ctx.state.scanState != scan::kScanOff &&
+        label.caption != capture::kLabelNotFound && !kFoundLabel.match(label.caption).hasMatch())
+        return;
     QString caption = label.caption;
     QColor colour(label.fontColour.r, label.fontColour.g, label.fontColour.b);
     if (label.caption == capture::kLabelNotFound && m_ctx.state.scanState != scan::kScanOff) {
