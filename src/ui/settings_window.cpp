@@ -89,11 +89,27 @@ void TFSettingProgramm::checkTheme(const QString& name) {
 void TFSettingProgramm::audioOutChange(int index) {
     if (index < 0) return;
     const QString text = m_ui.cb_AudioOut->itemText(index);
+    // The box was filled when the window opened; devices plugged in or out
+    // since then move the others in the system's list, so the chosen entry
+    // is found again by its name, not by its place.
+    const QStringList devices = voice::audio::AudioEngine::outputDevices();
+    const int now = index == 0 ? 0 : static_cast<int>(devices.indexOf(text));
+    if (now < 0) {
+        m_main.showMessageBox(
+            MessageKind::Warning,
+            QStringLiteral("Устройство «%1» больше не подключено. Выберите другое.").arg(text),
+            windowTitle());
+        m_ui.cb_AudioOut->clear();
+        m_ui.cb_AudioOut->addItems(devices);
+        const int kept = static_cast<int>(devices.indexOf(m_main.sys().AudioOut_name));
+        m_ui.cb_AudioOut->setCurrentIndex(kept >= 0 ? kept : 0);
+        return;
+    }
     if (voice::audio::AudioEngine* engine = m_main.audioEngine()) {
         engine->freeDevice();
-        engine->initialiseDevice(index);
+        engine->initialiseDevice(now);
     }
-    m_main.sys().AudioOut_id = index;
+    m_main.sys().AudioOut_id = now;
     m_main.sys().AudioOut_name = text;
     m_main.ui().lbl_inf_audioout->setText(kSoundThrough + text);
     m_main.ui().lbl_inf_audioout->adjustSize();

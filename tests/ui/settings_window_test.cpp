@@ -184,6 +184,27 @@ TEST_F(SettingsWindowTest, EditedValuesGoToTheSettingsRecordAndTheFile) {
     EXPECT_EQ(ini.readString("System", "chk_SkorostSrabativaniya", ""), "0");
 }
 
+// A device unplugged after the window filled its box: choosing it says so
+// and keeps the device in use, instead of choosing whatever now stands at
+// its place in the list.
+TEST_F(SettingsWindowTest, DeviceGoneSinceTheBoxWasFilledIsSaidAndNotSwapped) {
+    TForm2& w = open();
+    w.openSettingsWindow(true);
+    TFSettingProgramm* s = w.settingsWindow();
+    const SettingsWindowUi& ui = s->ui();
+    Q_EMIT ui.cb_AudioOut->activated(0);
+    ASSERT_EQ(w.sys().AudioOut_name, "По умолчанию");
+    ui.cb_AudioOut->insertItem(1, "Наушники USB");
+    ui.cb_AudioOut->setCurrentIndex(1);
+    Q_EMIT ui.cb_AudioOut->activated(1);
+    EXPECT_EQ(f.messages, QStringList{"Устройство «Наушники USB» больше не подключено. Выберите другое."});
+    EXPECT_EQ(w.sys().AudioOut_id, 0);
+    EXPECT_EQ(w.sys().AudioOut_name, "По умолчанию");
+    EXPECT_EQ(w.ui().lbl_inf_audioout->text(), "Звук будет через: По умолчанию");
+    EXPECT_EQ(ui.cb_AudioOut->findText("Наушники USB"), -1) << "the box shows the devices there are";
+    EXPECT_EQ(ui.cb_AudioOut->currentText(), "По умолчанию");
+}
+
 TEST_F(SettingsWindowTest, ThemeButtonRestylesAndIsRemembered) {
     TForm2& w = open();
     TFSettingProgramm* s = w.settingsWindow();
