@@ -122,11 +122,11 @@ constexpr OptionSpec kRecognizeOptions[] = {{"game", Arity::One},          {"pro
                                             {"screen", Arity::Many},       {"window", Arity::One},
                                             {"debug-images", Arity::Flag}, {"gamepad", Arity::Flag},
                                             {"two-players", Arity::Flag},  {"help", Arity::Flag}};
-constexpr OptionSpec kReplayOptions[] = {{"game", Arity::One},          {"profile", Arity::One},
-                                         {"frames", Arity::Many},       {"interval-ms", Arity::One},
-                                         {"window", Arity::One},        {"wav-dir", Arity::One},
-                                         {"debug-images", Arity::Flag}, {"gamepad", Arity::Flag},
-                                         {"two-players", Arity::Flag},  {"help", Arity::Flag}};
+constexpr OptionSpec kReplayOptions[] = {
+    {"game", Arity::One},          {"profile", Arity::One},  {"frames", Arity::Many},
+    {"interval-ms", Arity::One},   {"window", Arity::One},   {"wav-dir", Arity::One},
+    {"debug-images", Arity::Flag}, {"gamepad", Arity::Flag}, {"two-players", Arity::Flag},
+    {"server", Arity::One},        {"help", Arity::Flag}};
 constexpr OptionSpec kSpeakTextOptions[] = {
     {"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
 constexpr OptionSpec kVoiceOptions[] = {{"game", Arity::One}, {"speaker", Arity::One}, {"help", Arity::Flag}};
@@ -147,7 +147,8 @@ bool requireGameOrProfile(const ParsedArgs& parsed, QString& error) {
 }
 constexpr OptionSpec kSayOptions[] = {{"voice", Arity::One}, {"volume", Arity::One}, {"tempo", Arity::One},
                                       {"pitch", Arity::One}, {"eq125", Arity::One},  {"eq1k", Arity::One},
-                                      {"eq8k", Arity::One},  {"out", Arity::One},    {"help", Arity::Flag}};
+                                      {"eq8k", Arity::One},  {"out", Arity::One},    {"server", Arity::One},
+                                      {"help", Arity::Flag}};
 
 } // namespace
 
@@ -173,8 +174,8 @@ QString usageText() {
         "      Prints one JSON object per line the cycle would voice:\n"
         "      {\"speaker\":...,\"text\":...,\"confidence\":...}; nothing when it voices nothing.\n"
         "  replay (--game TITLE | --profile FILE) --frames F1 F2 ... [--interval-ms N]\n"
-        "         [--window X,Y,W,H]\n"
-        "         [--wav-dir DIR] [--debug-images] [--gamepad] [--two-players]\n"
+        "         [--window X,Y,W,H] [--wav-dir DIR] [--server SERVER] [--debug-images]\n"
+        "         [--gamepad] [--two-players]\n"
         "      The scan loop over the frames as a recorded screen, printing its log.\n"
         "      Without --interval-ms the screen shows the next frame after every\n"
         "      cycle; with it, frame k is shown from k*N ms after Start (changing\n"
@@ -210,12 +211,20 @@ QString usageText() {
         "  voice --game TITLE --speaker NAME\n"
         "      The voice, NPC type and six sound settings the voice assignment picks.\n"
         "  say --voice ID [--volume 10..100] [--tempo 0.50..1.50] [--pitch -10..10]\n"
-        "      [--eq125 -10..10] [--eq1k -10..10] [--eq8k -10..10] --out FILE.wav TEXT\n"
+        "      [--eq125 -10..10] [--eq1k -10..10] [--eq8k -10..10] [--server SERVER]\n"
+        "      --out FILE.wav TEXT\n"
         "      Fetches TEXT in the voice ID (zahar, ermil, filipp, jane, omazh, alena)\n"
         "      and renders it with those settings into FILE.wav.\n"
         "\n"
-        "The speech server named by the SpeechServer setting is used; when it is the\n"
-        "bundled one and nothing answers, glossivox-server is started for the run.\n"
+        "The speech server named by the SpeechServer setting is used, or SERVER when\n"
+        "--server is given: bundled (the bundled server), a base address speaking the\n"
+        "bundled server's request (http://host:port/server/),\n"
+        "openai-compatible:http://host:port/v1 (POST .../audio/speech) or\n"
+        "yandex-cloud[:https://host] (the cloud synthesis API; key, folder id and the\n"
+        "voice table come from section SpeechBackends of the settings file).\n"
+        "When the bundled server is needed (as the server, or to voice the lines\n"
+        "another server fails in replay) and nothing answers, glossivox-server is\n"
+        "started for the run. say reports a failing server instead of falling back.\n"
         "\n"
         "Exit status: 0 success, 1 failure (a file, the game, the server), 2 bad usage.\n");
 }
@@ -303,6 +312,7 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
                 return usageError(io, command,
                                   QStringLiteral("--interval-ms wants a positive number of milliseconds"));
         }
+        o.server = parsed.value(QStringLiteral("server"));
         if (parsed.has(QStringLiteral("wav-dir"))) {
             o.wavDir = parsed.value(QStringLiteral("wav-dir"));
             if (o.wavDir.isEmpty())
@@ -329,6 +339,7 @@ int runCli(const QStringList& arguments, const CliStreams& io) {
     if (o.text.trimmed().isEmpty()) return usageError(io, command, QStringLiteral("TEXT is required"));
     o.voice = parsed.value(QStringLiteral("voice"));
     o.outFile = parsed.value(QStringLiteral("out"));
+    o.server = parsed.value(QStringLiteral("server"));
     const voice::SoundSettings neutral = voice::SoundSettings::neutral();
     o.settings.volume = parsed.value(QStringLiteral("volume"), neutral.volume);
     o.settings.tempo = parsed.value(QStringLiteral("tempo"), neutral.tempo);

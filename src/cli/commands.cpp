@@ -4,6 +4,7 @@
 #include "core/dictionary.h"
 #include "core/game_files.h"
 #include "core/ini_file.h"
+#include "core/speech_settings.h"
 #include "core/sys_record.h"
 #include "scan/game_identity.h"
 #include "scan/player_games.h"
@@ -13,6 +14,7 @@
 #include "voice/audio/bass_record.h"
 #include "voice/bundled_server.h"
 #include "voice/download_voice.h"
+#include "voice/speech_backend.h"
 #include "voice/speech_request.h"
 #include "voice/voice_catalogue.h"
 #include "voice/voice_pipeline.h"
@@ -77,10 +79,11 @@ QString sizeOf(const scan::LayoutRow& row) {
         .arg(row.range.maxH);
 }
 
-bool loadSettings(core::TSysRecord& sys, QString* error) {
+bool loadSettings(core::TSysRecord& sys, QString* error, core::SpeechSettings* speech = nullptr) {
     core::IniFile ini(core::settingsFilePath());
     if (QFileInfo::exists(ini.path()) && !ini.load(error)) return false;
     core::readSettingsAtStartup(ini, sys);
+    if (speech) core::readSpeechSettings(ini, *speech);
     return true;
 }
 
@@ -164,6 +167,7 @@ int runReplay(const ReplayOptions& replayOptions, const CliStreams& io) {
     hostOptions.saveDebugImages = options.debugImages;
     hostOptions.gamepad = options.gamepad;
     hostOptions.twoPlayers = options.twoPlayers;
+    hostOptions.speechServer = options.server;
     hostOptions.logLine = [&io](const QString& entry) { writeLogEntry(io, entry); };
     hostOptions.errorLine = [&io](const QString& text) { io.err(QStringLiteral("murmurix-cli: ") + text); };
     if (!options.wavDir.isEmpty()) {
@@ -380,20 +384,39 @@ int runSay(const SayOptions& options, const CliStreams& io) {
         return fail(QStringLiteral("--out must name a file, not a folder: ") + options.outFile);
 
     core::TSysRecord sys;
-    if (!loadSettings(sys, &error)) return fail(error);
+    core::SpeechSettings speech;
+    if (!loadSettings(sys, &error, &speech)) return fail(error);
+    if (!options.server.isEmpty()) sys.SpeechServer = options.server;
+    const std::optional<voice::SpeechBackendConfig> config =
+        voice::speechBackendConfig(sys.SpeechServer, speech, &error);
+    if (!config) {
+        io.err(QStringLiteral("murmurix-cli: ") + error);
+        return kExitUsage;
+    }
     voice::BundledSpeechServer server;
-    if (!server.ensureRunning(sys.SpeechServer, &error)) return fail(error);
+    if (config->server.kind == voice::SpeechBackendKind::Classic &&
+        !server.ensureRunning(sys.SpeechServer, &error))
+        return fail(error);
 
-    const QString baseUrl = voice::speechServerBaseUrl(sys.SpeechServer);
     const voice::SpeechRequest request{options.text,       voice::kSlotLang,      voice::kVendorYandex,
                                        options.voice,      voice::kTestGameTitle, sys.Token,
                                        QStringLiteral("0")};
-    // The URL carries the token: it is never printed.
-    const QByteArray body =
-        voice::DownLoadVoice::fetch(voice::buildSpeechUrl(baseUrl, request), kSpeechReceiveTimeout);
-    if (body.isEmpty()) return fail(QStringLiteral("no answer from the speech server at ") + baseUrl);
-    if (body.size() < voice::kMinAudioBytes)
-        return fail(QStringLiteral("the speech server answered: ") + QString::fromUtf8(body).trimmed());
+    const std::unique_ptr<voice::SpeechBackend> backend = voice::makeSpeechBackend(*config);
+    voice::DownloadOptions limits;
+    limits.receiveTimeout = kSpeechReceiveTimeout;
+    // The request carries the token or key: only the outcome's words, with
+    // secrets removed, are printed.
+    const voice::SpeechOutcome outcome = voice::synthesise(*backend, request, limits);
+    if (!outcome.ok()) {
+        if (config->server.kind != voice::SpeechBackendKind::Classic) return fail(outcome.reason);
+        if (outcome.refused)
+            return fail(QStringLiteral("the speech server answered: ") + outcome.reason.trimmed());
+        if (outcome.transfer != voice::FetchResult::Error::None)
+            return fail(QStringLiteral("no answer from the speech server at ") + config->server.baseUrl +
+                        QStringLiteral(" (") + outcome.reason + u')');
+        return fail(QStringLiteral("the speech server's answer is not audio (") + outcome.reason + u')');
+    }
+    const QByteArray& body = outcome.audio;
 
     voice::audio::AudioEngine engine;
     engine.setWavSink(QFileInfo(options.outFile).absoluteFilePath(), 0.0);

@@ -52,6 +52,7 @@ struct ReplayOptions {
     bool gamepad = false;
     bool twoPlayers = false;
     std::chrono::milliseconds drainTimeout{120000};
+    QString server; // overrides the SpeechServer setting when not empty
 };
 
 // make-profile: the pointing of the profile-maker window given as text.
@@ -75,6 +76,7 @@ struct SayOptions {
     voice::SoundSettings settings;
     QString outFile;
     QString text;
+    QString server; // overrides the SpeechServer setting when not empty
 };
 
 // One voiced line as a compact JSON object: {"speaker", "text", "confidence"}.

@@ -4,6 +4,7 @@
 #include "core/games_table.h"
 #include "core/ini_file.h"
 #include "core/preset_file.h"
+#include "core/speech_settings.h"
 #include "scan/game_identity.h"
 #include "scan/player_games.h"
 #include "scan/profile.h"
@@ -12,6 +13,7 @@
 #include "voice/bundled_server.h"
 #include "voice/download_voice.h"
 #include "voice/playback_worker.h"
+#include "voice/speech_backend.h"
 #include "voice/speech_request.h"
 #include "voice/voice_assignment.h"
 #include "voice/voice_catalogue.h"
@@ -96,8 +98,16 @@ bool HeadlessHost::open(QString* error) {
     voice::fillVoiceGrid(m_gridVoice, m_pipeline.catalogue());
     if (m_sys.Select_Voice < 0 || m_sys.Select_Voice >= m_pipeline.catalogue().size()) m_sys.Select_Voice = 0;
 
+    if (!m_options.speechServer.isEmpty()) m_sys.SpeechServer = m_options.speechServer;
+    core::SpeechSettings speech;
+    core::readSpeechSettings(ini, speech);
     voice::SpeechRequestParams& request = m_pipeline.request();
-    request.setBaseUrl(voice::speechServerBaseUrl(m_sys.SpeechServer));
+    QString serverError;
+    const std::optional<voice::SpeechBackendConfig> backend =
+        voice::speechBackendConfig(m_sys.SpeechServer, speech, &serverError);
+    // Without speech an unreadable setting does not matter.
+    if (!backend && m_options.speech) return fail(serverError);
+    if (backend) request.setBackend(*backend);
     request.setGameTitle(m_options.game);
     request.setGameId(m_gridGames.cell(row, QStringLiteral("GG_idGame")));
     request.setToken(m_sys.Token);
@@ -108,7 +118,15 @@ bool HeadlessHost::open(QString* error) {
 
 bool HeadlessHost::startSpeech(QString* error) {
     m_server = std::make_unique<voice::BundledSpeechServer>();
-    if (!m_server->ensureRunning(m_sys.SpeechServer, error)) return false;
+    const QString bundled = voice::bundledServerSetting(m_sys.SpeechServer);
+    if (bundled != m_sys.SpeechServer) {
+        // Another backend voices the lines; the bundled server only stands in
+        // for it, so a bundled server that cannot start is not fatal.
+        QString why;
+        if (!m_server->ensureRunning(bundled, &why)) append(why);
+    } else if (!m_server->ensureRunning(m_sys.SpeechServer, error)) {
+        return false;
+    }
 
     m_engine = std::make_unique<voice::audio::AudioEngine>();
     m_engine->setWavSink(m_options.wavPath, m_options.wavPaceRatio);

@@ -56,6 +56,8 @@ struct HostOptions {
     // kFrameIntervalMs between a profile's captures shows the next one, and
     // a cycle starts again from the first. Owned by the caller.
     capture::StillScreen* cycleImages = nullptr;
+    // Overrides the SpeechServer setting when not empty.
+    QString speechServer;
 };
 
 // One line the scan loop handed to the voice assignment.

@@ -17,6 +17,7 @@
 #include "voice/bundled_server.h"
 #include "voice/download_voice.h"
 #include "voice/playback_worker.h"
+#include "voice/speech_backend.h"
 #include "voice/speech_request.h"
 #include "voice/voice_catalogue.h"
 #include "voice/voice_pipeline.h"
@@ -122,7 +123,7 @@ bool TForm2::loadStartupData() {
     core::readStartupSettings(ini, m_sys);
     checkSearchModeButton();
     m_speechServerUrl = voice::speechServerBaseUrl(m_sys.SpeechServer);
-    m_voice->request().setBaseUrl(m_speechServerUrl);
+    voice::applySpeechBackend(ini, m_sys.SpeechServer, m_voice->request(), *this);
     m_voice->request().setToken(m_sys.Token);
 
     // 8. The voice catalogue was built with the pipeline (step 4); then the
@@ -251,7 +252,7 @@ void TForm2::ensureSpeechServer() {
         });
     }
     QString error;
-    if (!m_server->launch(m_sys.SpeechServer, &error)) {
+    if (!m_server->launch(voice::bundledServerSetting(m_sys.SpeechServer), &error)) {
         append(QStringLiteral("Сервер речи не отвечает: ") + error);
         return;
     }

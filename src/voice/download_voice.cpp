@@ -3,201 +3,24 @@
 #include "core/log_sink.h"
 #include "core/ui_dispatcher.h"
 
-#include "voice/audio/decoder.h"
-
 #include <QElapsedTimer>
 #include <QLocale>
-#include <QUrl>
-
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
 
 namespace glx::voice {
 
-namespace {
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct Transfer {
-    QByteArray body;
-    std::chrono::steady_clock::time_point lastData;
-    std::chrono::steady_clock::time_point deadline;
-    std::chrono::milliseconds receiveTimeout{};
-    const std::atomic<bool>* abort = nullptr;
-    FetchResult::Error why = FetchResult::Error::None; // set by the callbacks
-};
-
-size_t onData(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    const size_t n = size * count;
-    if (static_cast<qsizetype>(n) > kMaxAudioBytes - t->body.size()) {
-        t->why = FetchResult::Error::TooLarge;
-        return 0; // ends the transfer with a write error
-    }
-    t->body.append(data, static_cast<qsizetype>(n));
-    t->lastData = std::chrono::steady_clock::now();
-    return n;
-}
-
-size_t onHeader(char*, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->lastData = std::chrono::steady_clock::now();
-    return size * count;
-}
-
-// Ends the transfer on stop, when the server has sent nothing for the
-// receive time-out (each wait for data) or when the whole transfer has
-// outlasted its limit.
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* t = static_cast<Transfer*>(user);
-    const auto now = std::chrono::steady_clock::now();
-    if (t->abort && t->abort->load())
-        t->why = FetchResult::Error::Aborted;
-    else if (now - t->lastData > t->receiveTimeout)
-        t->why = FetchResult::Error::NoAnswer;
-    else if (now > t->deadline)
-        t->why = FetchResult::Error::TooSlow;
-    return t->why == FetchResult::Error::None ? 0 : 1;
-}
-
-FetchResult::Error errorOf(CURLcode rc, const Transfer& t) {
-    if (t.why != FetchResult::Error::None) return t.why;
-    switch (rc) {
-    case CURLE_COULDNT_CONNECT:
-        return FetchResult::Error::Refused;
-    case CURLE_OPERATION_TIMEDOUT:
-        return FetchResult::Error::NoAnswer;
-    case CURLE_FILESIZE_EXCEEDED:
-        return FetchResult::Error::TooLarge;
-    case CURLE_PARTIAL_FILE:
-        return FetchResult::Error::Truncated;
-    case CURLE_GOT_NOTHING:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return FetchResult::Error::BadReply;
-    default:
-        return FetchResult::Error::Network;
-    }
-}
-
-// "http://host:port" of a request URL; the path and query are left out.
-QString serverOf(const QByteArray& url) {
-    const QUrl u(QString::fromUtf8(url));
-    if (!u.isValid() || u.host().isEmpty()) return QStringLiteral("(неверный адрес)");
-    return u.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-}
-
-QString seconds(std::chrono::milliseconds ms) {
-    return QLocale::system().toString(static_cast<double>(ms.count()) / 1000.0, 'f',
-                                      ms.count() % 1000 ? 1 : 0);
-}
-
-} // namespace
-
-FetchResult DownLoadVoice::fetchResult(const QByteArray& url, std::chrono::milliseconds receiveTimeout,
-                                       std::chrono::milliseconds transferTimeout,
-                                       const std::atomic<bool>* abort) {
-    initCurlOnce();
-    FetchResult result;
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl) {
-        result.error = FetchResult::Error::Network;
-        result.detail = QStringLiteral("curl_easy_init");
-        return result;
-    }
-    if (transferTimeout.count() <= 0) transferTimeout = receiveTimeout;
-    Transfer t;
-    t.lastData = std::chrono::steady_clock::now();
-    t.deadline = t.lastData + transferTimeout;
-    t.receiveTimeout = receiveTimeout;
-    t.abort = abort;
-    char errorText[CURL_ERROR_SIZE] = {};
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(receiveTimeout.count()));
-    // A declared length over the cap is refused before any byte is stored.
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAudioBytes));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onData);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    // The status code is not examined here: an error page is a body like
-    // any other, and a short one is the server's message.
-    const CURLcode rc = curl_easy_perform(h);
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.httpStatus);
-    if (rc != CURLE_OK) {
-        result.error = errorOf(rc, t);
-        result.detail = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc)).trimmed();
-        return result;
-    }
-    result.body = std::move(t.body);
-    return result;
-}
-
 QByteArray DownLoadVoice::fetch(const QByteArray& url, std::chrono::milliseconds receiveTimeout,
                                 const std::atomic<bool>* abort) {
-    return fetchResult(url, receiveTimeout, std::chrono::milliseconds(0), abort).body;
-}
-
-QString DownLoadVoice::failureReason(const FetchResult& r, const QByteArray& url, const QString& audioProblem,
-                                     const DownloadOptions& options) {
-    const QString server = serverOf(url);
-    const auto transferLimit =
-        options.transferTimeout.count() > 0 ? options.transferTimeout : options.receiveTimeout;
-    using E = FetchResult::Error;
-    switch (r.error) {
-    case E::None:
-        return QStringLiteral("ответ %1 (HTTP %2, %3 байт) не является звуком: %4")
-            .arg(server)
-            .arg(r.httpStatus)
-            .arg(r.body.size())
-            .arg(audioProblem);
-    case E::Refused:
-        return QStringLiteral("сервер озвучки %1 не принимает соединения — он не запущен или в настройке "
-                              "SpeechServer неверный адрес")
-            .arg(server);
-    case E::NoAnswer:
-        return QStringLiteral("сервер озвучки %1 не прислал данных за %2 с")
-            .arg(server, seconds(options.receiveTimeout));
-    case E::TooSlow:
-        return QStringLiteral(
-                   "загрузка с %1 не уложилась в %2 с и прервана: сервер или сеть слишком медленные")
-            .arg(server, seconds(transferLimit));
-    case E::TooLarge:
-        return QStringLiteral("ответ %1 больше %2 МБ, загрузка прервана")
-            .arg(server)
-            .arg(kMaxAudioBytes >> 20);
-    case E::Truncated:
-        return QStringLiteral("ответ %1 оборван: соединение закрыто до конца звукового файла").arg(server);
-    case E::BadReply:
-        return QStringLiteral("%1 ответил не по протоколу HTTP (%2) — это не сервер озвучки?")
-            .arg(server, r.detail);
-    case E::Aborted:
-        return QStringLiteral("загрузка остановлена");
-    case E::Network:
-        return QStringLiteral("ошибка сети при обращении к %1: %2").arg(server, r.detail);
-    }
-    return {};
+    HttpRequest request;
+    request.url = url;
+    request.http10 = true;
+    return fetchHttp(request, receiveTimeout, std::chrono::milliseconds(0), abort).body;
 }
 
 DownLoadVoice::DownLoadVoice(PlaySlots& playSlots, const SpeechRequestParams& request,
                              core::UiDispatcher& dispatcher, core::LogSink& log, LabelSetter setLabel,
                              DownloadOptions options)
     : m_slots(playSlots), m_request(request), m_dispatcher(dispatcher), m_log(log),
-      m_setLabel(std::move(setLabel)), m_options(options) {
-    initCurlOnce();
-}
+      m_setLabel(std::move(setLabel)), m_options(options) {}
 
 DownLoadVoice::~DownLoadVoice() {
     stop();
@@ -239,86 +62,102 @@ void DownLoadVoice::fetchSlot(int slot) {
     const SpeechRequestParams::Values values = m_request.values();
     const SpeechRequest request{record.Text,      record.Lang,  record.Vendor, record.Voice,
                                 values.gameTitle, values.token, values.idGame};
-    const QByteArray url = buildSpeechUrl(values.baseUrl, request);
-    const FetchResult result = fetchResult(url, m_options.receiveTimeout, m_options.transferTimeout, &m_stop);
-    if (m_stop.load()) return;
-    const QByteArray& body = result.body;
+    const std::unique_ptr<SpeechBackend> backend = makeSpeechBackend(values.backend);
+    const bool classic = backend->kind() == SpeechBackendKind::Classic;
+    const QString title = backend->title();
 
-    PlaySlots& queue = m_slots;
-    core::LogSink& log = m_log;
-    const auto fail = [&](const QStringList& lines) {
-        m_dispatcher.post([&log, lines] {
-            for (const QString& l : lines)
-                log.append(l);
-        });
-        m_dispatcher.invoke([&queue, slot] {
-            queue.updateSlot(slot, [](TPlayRecord& r) {
-                r.Files = QByteArray();
-                r.Status = kStatusFailed;
-            });
-            queue.playList().append(slot);
-        });
-    };
-    const QString marked = QStringLiteral("[!]") + record.Text + QStringLiteral("[!]");
-    const QString server = serverOf(url);
-    // A server that answers, but not with speech, mostly answers every
-    // sentence alike (a token it does not accept, another service on the
-    // port): that answer is logged once, with the server's address, and
-    // its repeats only fail their sentences.
-    const auto answered = [&](const QString& what, QStringList lines, qsizetype answerLine) {
-        const QString key = server + u'\n' + what;
-        if (key == m_lastRefusal) {
-            lines.clear();
+    SpeechOutcome outcome;
+    const bool ask = classic || !backendResting(title);
+    if (ask) outcome = synthesise(*backend, request, m_options, &m_stop);
+    if (m_stop.load()) return;
+    if (!classic) {
+        if (outcome.ok()) {
+            noteBackendAnswered(title);
         } else {
-            m_lastRefusal = key;
-            lines[answerLine] += kRefusalLoggedOnce;
+            if (ask) noteBackendFailed(outcome, title);
+            // The bundled voices speak the line instead; they know the
+            // catalogue's voice ids.
+            SpeechBackendConfig fallback;
+            fallback.server.baseUrl = values.fallbackBaseUrl;
+            outcome = synthesise(*makeSpeechBackend(fallback), request, m_options, &m_stop);
+            if (m_stop.load()) return;
         }
-        fail(lines);
-    };
-    if (!result.ok()) {
-        const QString reason = failureReason(result, url, {}, m_options);
-        if (result.error == FetchResult::Error::BadReply) {
-            answered(reason, {kDownloadErrorPrefix + reason, marked}, 0);
-            return;
-        }
-        m_lastRefusal.clear();
-        fail({kDownloadErrorPrefix + reason, marked});
-        return;
     }
-    if (body.size() < kMinAudioBytes) {
-        const QString text = QString::fromUtf8(body);
-        answered(
-            QString::number(result.httpStatus) + u' ' + text,
-            {kDownloadFailedLine, marked,
-             (text.isEmpty() ? QStringLiteral("(пустой ответ)") : text) +
-                 QStringLiteral(" — ответ сервера озвучки %1 (HTTP %2)").arg(server).arg(result.httpStatus)},
-            2);
-        return;
-    }
-    // Checked here, off the UI thread: a body the engine cannot play is
-    // reported with its reason instead of passing on as a silent sentence.
-    const QString problem = audio::audioFormatProblem(body);
-    if (!problem.isEmpty()) {
-        const QString reason = failureReason(result, url, problem, m_options);
-        answered(reason, {kDownloadErrorPrefix + reason, marked}, 0);
+    if (!outcome.ok()) {
+        reportFailure(slot, outcome);
         return;
     }
     m_lastRefusal.clear();
+    handOver(slot, outcome.audio, clock.nsecsElapsed());
+}
 
-    m_dispatcher.invoke([&queue, slot, body] {
-        queue.updateSlot(slot, [&body](TPlayRecord& r) {
-            r.Files = body;
+void DownLoadVoice::reportFailure(int slot, const SpeechOutcome& outcome) {
+    QStringList lines = outcome.failLines;
+    // A server that answers, but not with speech, mostly answers every
+    // sentence alike (a token it does not accept, another service on the
+    // port): that answer is logged once, with the server's address, and its
+    // repeats only fail their sentences.
+    if (outcome.answerKey.isEmpty()) {
+        m_lastRefusal.clear();
+    } else if (outcome.answerKey == m_lastRefusal) {
+        lines.clear();
+    } else {
+        m_lastRefusal = outcome.answerKey;
+        if (outcome.answerLine >= 0 && outcome.answerLine < lines.size())
+            lines[outcome.answerLine] += kRefusalLoggedOnce;
+    }
+    PlaySlots& queue = m_slots;
+    core::LogSink& log = m_log;
+    m_dispatcher.post([&log, lines] {
+        for (const QString& l : lines)
+            log.append(l);
+    });
+    m_dispatcher.invoke([&queue, slot] {
+        queue.updateSlot(slot, [](TPlayRecord& r) {
+            r.Files = QByteArray();
+            r.Status = kStatusFailed;
+        });
+        queue.playList().append(slot);
+    });
+}
+
+void DownLoadVoice::handOver(int slot, const QByteArray& audio, qint64 elapsedNs) {
+    PlaySlots& queue = m_slots;
+    m_dispatcher.invoke([&queue, slot, audio] {
+        queue.updateSlot(slot, [&audio](TPlayRecord& r) {
+            r.Files = audio;
             r.Status = kStatusDownloaded;
         });
         queue.playList().append(slot);
     });
-    const QString seconds =
-        QLocale::system().toString(static_cast<double>(clock.nsecsElapsed()) / 1e9, 'f', 2);
+    const QString seconds = QLocale::system().toString(static_cast<double>(elapsedNs) / 1e9, 'f', 2);
     const LabelSetter setLabel = m_setLabel;
+    core::LogSink& log = m_log;
     m_dispatcher.post([&log, setLabel, seconds] {
         if (setLabel) setLabel(QStringLiteral("Cкачал за = ") + seconds + QStringLiteral(" сек"));
         log.append(QStringLiteral("♫ [cкачал за = ") + seconds + QStringLiteral(" сек]"));
     });
+}
+
+bool DownLoadVoice::backendResting(const QString& title) const {
+    return m_failingBackend == title && std::chrono::steady_clock::now() < m_retryBackendAt;
+}
+
+void DownLoadVoice::noteBackendFailed(const SpeechOutcome& outcome, const QString& title) {
+    m_retryBackendAt = std::chrono::steady_clock::now() + m_options.backendRetryInterval;
+    if (m_failingBackend == title) return;
+    m_failingBackend = title;
+    core::LogSink& log = m_log;
+    const QString line = QStringLiteral("♫ ") + outcome.reason + kFallbackNotice;
+    m_dispatcher.post([&log, line] { log.append(line); });
+}
+
+void DownLoadVoice::noteBackendAnswered(const QString& title) {
+    if (m_failingBackend.isEmpty()) return;
+    m_failingBackend.clear();
+    core::LogSink& log = m_log;
+    const QString line = QStringLiteral("♫ ") + title + kBackendBackNotice;
+    m_dispatcher.post([&log, line] { log.append(line); });
 }
 
 } // namespace glx::voice

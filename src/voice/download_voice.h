@@ -1,6 +1,8 @@
 #pragma once
 
+#include "voice/http_fetch.h"
 #include "voice/play_slots.h"
+#include "voice/speech_backend.h"
 #include "voice/speech_request.h"
 
 #include <QByteArray>
@@ -22,56 +24,19 @@ namespace glx::voice {
 inline const QString kRefusalLoggedOnce = QStringLiteral(
     "; пока сервер отвечает так же, реплики не озвучиваются, а этот ответ больше не записывается");
 
-// Bodies shorter than this are failure messages of the speech server.
-inline constexpr qsizetype kMinAudioBytes = 2000;
-
-// Largest speech answer taken: 32 MiB, several minutes of 48 kHz stereo
-// PCM, far beyond the longest sentence the server voices. A larger answer
-// (declared or sent) ends the transfer instead of growing the buffer.
-inline constexpr qsizetype kMaxAudioBytes = qsizetype{32} << 20;
-
-inline const QString kDownloadFailedLine = QStringLiteral("♫ ошибка, звуковой файл меньше 2 кб");
-// First log line of a download that brought no usable audio for another
-// reason than a short message; the reason follows it.
-inline const QString kDownloadErrorPrefix = QStringLiteral("♫ ошибка загрузки звука: ");
-
-// The outcome of one GET.
-struct FetchResult {
-    enum class Error {
-        None,
-        Refused,   // nothing listens at the address
-        NoAnswer,  // connected (or tried to), but no data within the receive time-out
-        TooSlow,   // data kept coming, but the whole transfer outlasted its limit
-        TooLarge,  // over kMaxAudioBytes
-        Truncated, // the connection closed before the declared length
-        BadReply,  // not an HTTP answer
-        Aborted,   // stop() while waiting
-        Network,   // any other transfer error (name lookup, reset, ...)
-    };
-    Error error = Error::None;
-    QByteArray body; // complete bodies only
-    long httpStatus = 0;
-    QString detail; // the transfer library's words for Network
-    bool ok() const { return error == Error::None; }
-};
-
-struct DownloadOptions {
-    // Longest wait for data from the server (connect included).
-    std::chrono::milliseconds receiveTimeout{90000};
-    // Longest whole transfer: a server that trickles a few bytes within
-    // every receive time-out would otherwise hold the queue for ever.
-    // Zero: the receive time-out.
-    std::chrono::milliseconds transferTimeout{0};
-    // How long an idle worker waits on the download list before looking
-    // again; append() wakes it earlier.
-    std::chrono::milliseconds poll{100};
-};
+// Ends the one log line that announces a failing backend (its reason comes first).
+inline const QString kFallbackNotice =
+    QStringLiteral(" — фразы озвучиваются встроенными голосами, пока он не ответит");
+// Follows the backend's title when it answers again.
+inline const QString kBackendBackNotice = QStringLiteral(" снова отвечает — фразы озвучивает он");
 
 // The speech download worker. Takes slot numbers from the download list in
-// queue order, fetches each "Yandex" slot's sentence with one HTTP GET and
-// hands the slot over on the UI thread (Files, Status, then the play-list
-// append) before it takes the next number. Owns its curl handle; the
-// PlaySlots, request values, dispatcher and log belong to the caller and
+// queue order, has each "Yandex" slot's sentence synthesised by the chosen
+// speech backend and hands the slot over on the UI thread (Files, Status,
+// then the play-list append) before it takes the next number. When a backend
+// other than the bundled server's request fails, the sentence is voiced by
+// the fallback server instead, and the log says so once per failure streak.
+// The PlaySlots, request values, dispatcher and log belong to the caller and
 // must outlive the worker.
 class DownLoadVoice {
 public:
@@ -90,26 +55,25 @@ public:
     // is the one calling stop().
     void stop();
 
-    // One GET; the body, or an empty array when no complete response
-    // arrived (no connection, time-out, too large, cut off, stop). Exposed
-    // for the CLI and the benchmark.
+    // One GET of the bundled server's request; the body, or an empty array
+    // when no complete response arrived (no connection, time-out, too large,
+    // cut off, stop). Exposed for the benchmark and tests.
     static QByteArray fetch(const QByteArray& url, std::chrono::milliseconds receiveTimeout,
                             const std::atomic<bool>* abort = nullptr);
-    // The same with the reason of a failure. The whole transfer is limited
-    // to `transferTimeout` (zero: the receive time-out) and the body to
-    // kMaxAudioBytes.
-    static FetchResult fetchResult(const QByteArray& url, std::chrono::milliseconds receiveTimeout,
-                                   std::chrono::milliseconds transferTimeout,
-                                   const std::atomic<bool>* abort = nullptr);
-    // The log line's reason for a failed fetch of `url` (scheme, host and
-    // port only: the query holds the token), or for a body that is not
-    // audio (`audioProblem`). Russian, for the person reading the log.
-    static QString failureReason(const FetchResult& result, const QByteArray& url,
-                                 const QString& audioProblem, const DownloadOptions& options);
 
 private:
     void run();
     void fetchSlot(int slot);
+    // The outcome of a sentence: the audio or the failure lines reach the
+    // slot, the play list and the log here and nowhere else.
+    void handOver(int slot, const QByteArray& audio, qint64 elapsedNs);
+    void reportFailure(int slot, const SpeechOutcome& outcome);
+    // The fallback's bookkeeping (worker thread only): a backend is
+    // announced as failing once, left alone for the retry interval, and
+    // announced again when it answers.
+    bool backendResting(const QString& title) const;
+    void noteBackendFailed(const SpeechOutcome& outcome, const QString& title);
+    void noteBackendAnswered(const QString& title);
 
     PlaySlots& m_slots;
     const SpeechRequestParams& m_request;
@@ -122,6 +86,8 @@ private:
     QString m_lastRefusal;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+    QString m_failingBackend; // title of the backend in a failure streak
+    std::chrono::steady_clock::time_point m_retryBackendAt;
 };
 
 } // namespace glx::voice

@@ -57,12 +57,23 @@ QByteArray buildSpeechUrl(const QString& baseUrl, const SpeechRequest& r) {
 }
 
 SpeechRequestParams::SpeechRequestParams() {
-    m_values.baseUrl = bundledSpeechServerUrl();
+    m_values.backend.server.baseUrl = bundledSpeechServerUrl();
+    m_values.fallbackBaseUrl = bundledSpeechServerUrl();
 }
 
 void SpeechRequestParams::setBaseUrl(const QString& url) {
     std::lock_guard lk(m_mutex);
-    m_values.baseUrl = url;
+    m_values.backend.server = SpeechServerSetting{SpeechBackendKind::Classic, url};
+}
+
+void SpeechRequestParams::setBackend(const SpeechBackendConfig& backend) {
+    std::lock_guard lk(m_mutex);
+    m_values.backend = backend;
+}
+
+void SpeechRequestParams::setFallbackBaseUrl(const QString& url) {
+    std::lock_guard lk(m_mutex);
+    m_values.fallbackBaseUrl = url;
 }
 
 void SpeechRequestParams::setGameTitle(const QString& title) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice/speech_server_setting.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -45,19 +47,26 @@ QByteArray buildSpeechUrl(const QString& baseUrl, const SpeechRequest& request);
 // The request values that the UI thread changes while the download worker
 // runs: the game title parameter (the selected game's title in every scan
 // cycle, "none" for test plays), the selected game's GG_idGame, the account
-// token and the server base URL. Written on the UI thread, read by the
-// worker when it builds a request; one lock guards them.
+// token, the speech backend with its settings, and the server that voices a
+// line when that backend fails. Written on the UI thread, read by the worker
+// when it builds a request; one lock guards them.
 class SpeechRequestParams {
 public:
     struct Values {
-        QString baseUrl;
+        SpeechBackendConfig backend;
+        // A server speaking the bundled server's request; used when another
+        // backend fails.
+        QString fallbackBaseUrl;
         QString gameTitle;
         QString idGame;
         QString token;
     };
 
     SpeechRequestParams();
+    // A server speaking the bundled server's request at `url`.
     void setBaseUrl(const QString& url);
+    void setBackend(const SpeechBackendConfig& backend);
+    void setFallbackBaseUrl(const QString& url);
     void setGameTitle(const QString& title);
     void setGameId(const QString& id);
     void setToken(const QString& token);
