@@ -6,12 +6,15 @@
 #include "ui/main_window.h"
 #include "ui/secondary_windows.h"
 #include "ui/settings_window_priority.h"
+#include "ui/speech_backend_page.h"
 #include "voice/audio/audio_engine.h"
+#include "voice/voice_pipeline.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,6 +59,39 @@ TFSettingProgramm::TFSettingProgramm(TForm2& mainWindow)
     connect(m_ui.trck_MaxSpeedProcess, &QSlider::valueChanged, this, [this](int p) { pacingChange(p); });
     connect(m_ui.chk_SkorostSrabativaniya, &QCheckBox::toggled, this,
             [this](bool on) { timingLogClick(on); });
+
+    // The speech backend and its voices have a window of their own.
+    auto* speech = new QPushButton(QStringLiteral("Сервер озвучки…"), m_ui.grp2);
+    speech->setObjectName(QStringLiteral("btn_SpeechBackend"));
+    speech->setGeometry(160, 55, 151, 27);
+    connect(speech, &QPushButton::clicked, this, [this] { openSpeechBackendPage(); });
+}
+
+void TFSettingProgramm::openSpeechBackendPage() {
+    if (!m_speechPage) {
+        voice::VoicePipeline* pipeline = m_main.voicePipeline();
+        SpeechBackendPageHost host;
+        host.settingsPath = m_main.settingsPath();
+        host.speechServer = m_main.sys().SpeechServer;
+        host.token = m_main.sys().Token;
+        if (pipeline) host.catalogue = pipeline->catalogue();
+        host.apply = [this](const QString& setting, const core::SpeechSettings& settings) {
+            m_main.sys().SpeechServer = setting;
+            voice::VoicePipeline* p = m_main.voicePipeline();
+            if (const auto config = voice::speechBackendConfig(setting, settings); config && p)
+                p->request().setBackend(*config);
+        };
+        host.play = [this](const QByteArray& audio) {
+            voice::audio::AudioEngine* engine = m_main.audioEngine();
+            if (!engine) return;
+            engine->applySoundSettings(voice::SoundSettings::neutral());
+            engine->playMemory(audio);
+        };
+        m_speechPage = new SpeechBackendPage(std::move(host), this);
+    }
+    m_speechPage->show();
+    m_speechPage->raise();
+    m_speechPage->activateWindow();
 }
 
 void TFSettingProgramm::fillFromSettings() {

@@ -6,6 +6,7 @@
 
 namespace glx::ui {
 
+class SpeechBackendPage;
 class TForm2;
 
 inline const QString kAudioCheckSound = QStringLiteral("\\sys\\sounds\\RUS_AudioOut.mp3");
@@ -42,6 +43,8 @@ public:
     void keyChange(const QString& text);
     void pacingChange(int position);
     void timingLogClick(bool checked);
+    // "Сервер озвучки…": the speech backend window, made on first use.
+    void openSpeechBackendPage();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -52,6 +55,7 @@ private:
 
     TForm2& m_main;
     SettingsWindowUi m_ui;
+    SpeechBackendPage* m_speechPage = nullptr;
 };
 
 } // namespace glx::ui
