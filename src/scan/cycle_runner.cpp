@@ -189,6 +189,9 @@ namespace {
 // that lays itself out in a hook (no rows, no computed layout) is left to it.
 void applyLayout(ScanContext& ctx, RunState& run, const Profile& profile, const SizeTexts& sizes,
                  const capture::ScreenSize& screen) {
+    // Without a game window the geometry says nothing about a size: the
+    // not-found line is the word on it, and the previous area stays.
+    if (ctx.state.gameWindowFound == 0) return;
     const capture::GameWindowGeometry& g = ctx.state.geometry;
     const auto layout = chooseLayout(profile, g.W, g.H, screen.width, screen.height);
     if (layout) {

@@ -74,6 +74,7 @@ TEST_F(StatusTest, MissingGameWindowIsLoggedOnceAndAgainOnlyWhenThatChanges) {
 
     EXPECT_EQ(seen[0].log.count(notFound), 1) << seen[0].log.toStdString();
     EXPECT_EQ(seen[0].label, notFound);
+    EXPECT_FALSE(seen[0].log.contains("не читается")) << seen[0].log.toStdString();
     EXPECT_EQ(seen[1].log.count(notFound), 1);
     EXPECT_EQ(seen[1].log.count(found), 1) << seen[1].log.toStdString();
     EXPECT_TRUE(seen[1].label.startsWith("Окно игры: НАЙДЕНО [")) << seen[1].label.toStdString();
