@@ -41,17 +41,25 @@ void TFormFAQ::loadPage() {
 }
 
 void TFormFAQ::applyDpiZoom(int dpi) {
-    m_chrm1->setZoomFactor(zoomFactorForLevel(browserZoomLevel(m_main.sys().DPI_in_start, dpi)));
+    m_chrm1->setZoomFactor(browserZoomFactor(m_main.sys().DPI_in_start, dpi));
 }
 
 void TFormFAQ::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_followsScreen || !windowHandle()) return;
     m_followsScreen = true;
-    // Moved to a screen of another scale: the zoom follows.
-    connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* s) {
-        if (s) applyDpiZoom(qRound(96.0 * s->devicePixelRatio()));
-    });
+    // Moved to a screen of another scale, or the scale of this screen
+    // changed: the zoom follows.
+    connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* s) { followScreen(s); });
+    followScreen(windowHandle()->screen());
+}
+
+void TFormFAQ::followScreen(QScreen* screen) {
+    disconnect(m_screenScale);
+    if (!screen) return;
+    m_screenScale = connect(screen, &QScreen::logicalDotsPerInchChanged, this,
+                            [this, screen] { applyDpiZoom(qRound(96.0 * screen->devicePixelRatio())); });
+    applyDpiZoom(qRound(96.0 * screen->devicePixelRatio()));
 }
 
 void TFormFAQ::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QScreen;
 class QWebEngineView;
 
 namespace glx::ui {
@@ -29,7 +30,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void followScreen(QScreen* screen);
+
     bool m_followsScreen = false;
+    QMetaObject::Connection m_screenScale;
     TForm2& m_main;
     QWebEngineView* m_chrm1;
 };

@@ -244,7 +244,7 @@ void TForm2::onLoadPresetTimer() {
 
 void TForm2::onStartTo125Timer() {
     m_tmrStartTo125->stop();
-    m_ui.Chromium1->setZoomFactor(zoomFactorForLevel(startupZoomLevel(m_sys.DPI_in_start, currentDpi())));
+    m_ui.Chromium1->setZoomFactor(browserZoomFactor(m_sys.DPI_in_start, currentDpi()));
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

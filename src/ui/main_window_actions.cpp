@@ -228,7 +228,7 @@ void TForm2::setKeyStateSource(std::unique_ptr<KeyStateSource> keys) {
 
 void TForm2::dpiChanged(int dpi) {
     m_sys.DPI = dpi;
-    m_ui.Chromium1->setZoomFactor(zoomFactorForLevel(browserZoomLevel(m_sys.DPI_in_start, dpi)));
+    m_ui.Chromium1->setZoomFactor(browserZoomFactor(m_sys.DPI_in_start, dpi));
 }
 
 void TForm2::scaleTick() {
@@ -261,7 +261,9 @@ void TForm2::rescaleGamesHalf(bool highDpi, bool scanOff) {
     const int imagePx = highDpi ? kImageSize150 : kImageSize100;
     grid.presentation()->setImageSize(imagePx);
     m_ui.TsBtn_Start->setIcon(QIcon(imageListPicture(ImageList::Common, scanOff ? 5 : 4, imagePx)));
-    m_ui.TsBtn_Start->setIconSize(QSize(imagePx, imagePx));
+    // The size is in device-independent pixels, which Qt already scales:
+    // the larger picture only gives the glyph its sharpness.
+    m_ui.TsBtn_Start->setIconSize(QSize(kImageSize100, kImageSize100));
 }
 
 void TForm2::toggleNeverwinterWindowMode() {

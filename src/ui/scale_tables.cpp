@@ -67,4 +67,11 @@ double zoomFactorForLevel(double level) {
     return std::pow(1.2, level);
 }
 
+double browserZoomFactor(int startDpi, int newDpi) {
+    if (startDpi <= 0 || newDpi <= 0 || !startScaleBand(scalePercent(startDpi))) return 1.0;
+    const double intendedLevel = browserZoomLevel(startDpi, newDpi) - browserZoomLevel(startDpi, startDpi);
+    const double appliedByQt = static_cast<double>(newDpi) / startDpi;
+    return zoomFactorForLevel(intendedLevel) / appliedByQt;
+}
+
 } // namespace glx::ui

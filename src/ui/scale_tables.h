@@ -27,4 +27,12 @@ double startupZoomLevel(int startDpi, int currentDpi);
 // Factor for QWebEngineView::setZoomFactor: 1.2 ^ level.
 double zoomFactorForLevel(double level);
 
+// Zoom factor to set on a browser whose page Qt already scales by the
+// screen's device-pixel ratio. The table's level for a move from `startDpi`
+// to `newDpi`, counted from the level it gives when the scale stays the same,
+// is what the page should grow by; Qt already grew it by newDpi / startDpi,
+// so only the rest is applied (about 1 at every scale, exactly 1 while the
+// scale has not changed since start). A start with no row gives 1.
+double browserZoomFactor(int startDpi, int newDpi);
+
 } // namespace glx::ui

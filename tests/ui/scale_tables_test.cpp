@@ -63,5 +63,37 @@ TEST(ScaleTables, StartupZoomAndFactor) {
     EXPECT_NEAR(zoomFactorForLevel(-8), 1.0 / std::pow(1.2, 8), 1e-12);
 }
 
+TEST(ScaleTables, BrowserZoomOnTopOfQtScale) {
+    struct Case {
+        int startDpi;
+        int newDpi;
+        double factor;
+    };
+    // Qt scales the page by the device-pixel ratio; the zoom factor is only
+    // what the table wants beyond that: nothing while the scale is the one
+    // of the start (125 % and 350 % included, whose table entries are not 0),
+    // and the table's own rounding after a change.
+    const Case cases[] = {
+        {96, 96, 1.0},
+        {120, 120, 1.0},
+        {144, 144, 1.0},
+        {192, 192, 1.0},
+        {336, 336, 1.0},
+        {96, 144, std::pow(1.2, 2.5) / 1.5},  // 100 % to 150 %
+        {96, 192, std::pow(1.2, 4.0) / 2.0},  // 100 % to 200 %
+        {120, 144, std::pow(1.2, 1.5) / 1.2}, // 125 % to 150 %
+        {144, 96, std::pow(1.2, -2.0) * 1.5}, // 150 % to 100 %
+        {362, 96, 1.0},
+        {0, 96, 1.0},
+        {96, 0, 1.0}, // no row, or no scale read
+    };
+    for (const Case& c : cases) {
+        const double f = browserZoomFactor(c.startDpi, c.newDpi);
+        EXPECT_NEAR(f, c.factor, 1e-9) << c.startDpi << "->" << c.newDpi;
+        // Never the table's whole factor again on top of Qt's scale.
+        EXPECT_LT(std::abs(f - 1.0), 0.15) << c.startDpi << "->" << c.newDpi;
+    }
+}
+
 } // namespace
 } // namespace glx::ui

@@ -288,15 +288,16 @@ TEST(ScreenScale, DpiChangeZoomsTheBrowserByTheBandTable) {
     struct Case {
         int start;
         int now;
-        double level;
+        double factor;
     };
-    // 100 % -> 150 % and back; 125 % -> 125 %.
-    const Case cases[] = {{96, 144, 2.5}, {96, 96, 0.0}, {120, 120, 1.0}};
+    // 100 % -> 150 % and back; 125 % -> 125 %. Qt already scales the page
+    // by the new ratio: the browser gets only what the table adds to it.
+    const Case cases[] = {{96, 144, std::pow(1.2, 2.5) / 1.5}, {96, 96, 1.0}, {120, 120, 1.0}};
     for (const Case& c : cases) {
         w.sys().DPI_in_start = c.start;
         w.dpiChanged(c.now);
         EXPECT_EQ(w.sys().DPI, c.now);
-        EXPECT_NEAR(browser->zoomFactor(), std::pow(1.2, c.level), 1e-9) << c.start << "->" << c.now;
+        EXPECT_NEAR(browser->zoomFactor(), c.factor, 1e-9) << c.start << "->" << c.now;
     }
     // The next scale tick notices the change and places the game panels.
     w.sys().DPI_old = 0;
