@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace glx::ui {
 namespace {
 
@@ -33,12 +35,19 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QRect& geometry
 PlayerGamesActions::PlayerGamesActions(TForm2& form) : QObject(&form), m_form(form) {
     QWidget* central = form.ui().central;
     // Beside the "Найдено игр" label under the games list, and right of the
-    // window-search group.
+    // window-search group; the second row runs on under the info page, where
+    // the window is free, so every caption has its whole width.
     m_add = makeButton(central, "btn_add_game", {110, 355, 110, 25}, QStringLiteral("Добавить игру…"));
-    m_edit = makeButton(central, "btn_edit_game", {224, 355, 72, 25}, QStringLiteral("Изменить…"));
-    m_delete = makeButton(central, "btn_delete_game", {300, 355, 54, 25}, QStringLiteral("Удалить"));
-    m_export = makeButton(central, "btn_export_game", {223, 395, 75, 25}, QStringLiteral("Экспорт…"));
-    m_import = makeButton(central, "btn_import_game", {302, 395, 74, 25}, QStringLiteral("Импорт…"));
+    m_edit = makeButton(central, "btn_edit_game", {224, 355, 130, 25}, QStringLiteral("Изменить…"));
+    m_delete = makeButton(central, "btn_delete_game", {223, 395, 0, 25}, QStringLiteral("Удалить"));
+    m_export = makeButton(central, "btn_export_game", {0, 395, 0, 25}, QStringLiteral("Экспорт…"));
+    m_import = makeButton(central, "btn_import_game", {0, 395, 0, 25}, QStringLiteral("Импорт…"));
+    int x = 223;
+    for (QPushButton* b : {m_delete, m_export, m_import}) {
+        const int width = std::max(74, b->fontMetrics().horizontalAdvance(b->text()) + 24);
+        b->setGeometry(x, 395, width, 25);
+        x += width + 4;
+    }
 
     chooseExportFile = [this](const QString& suggested) {
         return QFileDialog::getSaveFileName(&m_form, QStringLiteral("Экспорт профиля игры"), suggested,
