@@ -8,6 +8,8 @@
 #include "voice/audio/audio_engine.h"
 #include "voice/voice_pipeline.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -64,6 +66,11 @@ void TfFX::setSourcePresetRow(int row) {
 
 void TfFX::showWithCaption(const QString& number, const QString& voiceName) {
     setWindowTitle(QStringLiteral("Настройка: №") + number + QLatin1Char(' ') + voiceName);
+    // The window is narrow: it widens so that the title bar shows the whole
+    // title next to the window's icon and buttons.
+    constexpr int kTitleBarChromePx = 110;
+    const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+    m_ui.setWidth(this, titleFont.horizontalAdvance(windowTitle()) + kTitleBarChromePx);
     centreOnMainWindow(*this, m_main);
     show();
     raise();

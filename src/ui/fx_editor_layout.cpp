@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace glx::ui {
 namespace {
 
@@ -101,6 +103,18 @@ void FxEditorUi::setupUi(QWidget* window) {
     Button2 = new QPushButton(QStringLiteral("Сохранить"), window);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(121, buttonsTop, 105, 34);
+}
+
+void FxEditorUi::setWidth(QWidget* window, int widthPx) {
+    const int w = std::max(widthPx, kClient.width());
+    window->setFixedSize(w, kClient.height());
+    const int extra = w - kClient.width();
+    for (std::size_t i = 0; i < sliders.size(); ++i) {
+        sliders[i]->resize(218 + extra, sliders[i]->height());
+        captions[i]->move(172 + extra, captions[i]->y());
+    }
+    btn_PlayTest->resize(107 + extra / 2, btn_PlayTest->height());
+    Button2->setGeometry(121 + extra / 2, Button2->y(), 105 + extra - extra / 2, Button2->height());
 }
 
 } // namespace glx::ui

@@ -44,6 +44,9 @@ struct FxEditorUi {
 
     // Builds every control at its place at 96 DPI (client area 234 x 370).
     void setupUi(QWidget* window);
+    // Gives the window `widthPx` (never less than its usual 234): the
+    // sliders and buttons stretch, the value captions stay at the right edge.
+    void setWidth(QWidget* window, int widthPx);
 
     static std::size_t at(voice::audio::FxSlider s) { return static_cast<std::size_t>(s); }
 };

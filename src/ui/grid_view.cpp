@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyle>
 
 namespace glx::ui {
 
@@ -34,8 +35,13 @@ QVariant GridPresentation::data(const QModelIndex& index, int role) const {
     }
     case Qt::FontRole:
         return m_hasFont ? QVariant(m_font) : QVariant();
-    case Qt::ForegroundRole:
+    case Qt::ForegroundRole: {
+        // A row with its own background (lime) gets text that reads on it,
+        // whatever the visual style's text colour is.
+        const QColor back = rowBackground(index.row());
+        if (back.isValid()) return QVariant(back.lightness() > 127 ? QColor(Qt::black) : QColor(Qt::white));
         return m_textColour.isValid() ? QVariant(m_textColour) : QVariant();
+    }
     case Qt::DecorationRole: {
         const auto it = m_imageLists.constFind(index.column());
         if (it == m_imageLists.constEnd()) return {};
@@ -132,6 +138,52 @@ GridView::GridView(core::GridModel* model, QWidget* parent)
     horizontalHeader()->setMinimumSectionSize(4);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    // Whoever sets a width (the model, a rescale pass), a caption stays whole;
+    // a new header font or style sheet is measured again.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int newSize) {
+        if (newSize > 0) fitCaption(column);
+    });
+    horizontalHeader()->installEventFilter(this);
+    fitCaptions();
+}
+
+int GridView::captionWidthPx(int column) const {
+    const QHeaderView* header = horizontalHeader();
+    const QString caption = model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (caption.isEmpty()) return 0;
+    // The style's margins on both sides, and room for the sheet's padding
+    // and the section's border.
+    constexpr int kSheetPaddingPx = 8;
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return header->fontMetrics().horizontalAdvance(caption) + 2 * margin + kSheetPaddingPx;
+}
+
+void GridView::fitCaption(int column) {
+    QHeaderView* header = horizontalHeader();
+    if (header->isSectionHidden(column)) return;
+    const int needed = captionWidthPx(column);
+    if (header->sectionSize(column) < needed) header->resizeSection(column, needed);
+}
+
+void GridView::fitCaptions() {
+    for (int c = 0; c < model()->columnCount(); ++c)
+        fitCaption(c);
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == horizontalHeader()) {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::Polish:
+            fitCaptions();
+            break;
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void GridView::setHeaderHeight(int px) {
@@ -151,26 +203,39 @@ void rowHighlight(GridView& grid, int row) {
         if (r == row)
             p->setRowBackground(r, kLime);
         else if (p->rowBackground(r) == kLime)
-            p->setRowBackground(r, kWhite);
+            p->setRowBackground(r, QColor());
     }
 }
 
 void gridStyling(GridView& grid) {
+    applyGridColours(grid);
+    grid.source()->renumber();
+    grid.presentation()->setCellFont(QFont(QStringLiteral("Tahoma"), 8));
+}
+
+void applyGridColours(GridView& grid) {
+    // The cells follow the visual style; only the chosen row keeps its lime
+    // with black text, which reads on light and dark styles alike.
+    const QPalette app = QApplication::palette();
+    const QColor base = app.color(QPalette::Base);
+    const QColor text = app.color(QPalette::Text);
+    const QColor lines = app.color(QPalette::Mid);
     QPalette pal = grid.palette();
     pal.setColor(QPalette::Highlight, kLime);
     pal.setColor(QPalette::HighlightedText, QColor(Qt::black));
-    pal.setColor(QPalette::Base, kWhite);
-    pal.setColor(QPalette::AlternateBase, kWhite);
-    pal.setColor(QPalette::Text, QColor(Qt::black));
+    pal.setColor(QPalette::Base, base);
+    pal.setColor(QPalette::AlternateBase, base);
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::Window, base);
     grid.setPalette(pal);
-    // Also as the grid's own style sheet: an application style sheet would
-    // otherwise repaint the grid in the visual style's colours.
-    grid.setStyleSheet(
-        QStringLiteral("QTableView { background-color: #ffffff; color: #000000; gridline-color: #c8c8c8;"
-                       " selection-background-color: #00ff00; selection-color: #000000; }"));
-    grid.presentation()->setTextColour(QColor(Qt::black)); // clWindowText of the grid's own colours
-    grid.source()->renumber();
-    grid.presentation()->setCellFont(QFont(QStringLiteral("Tahoma"), 8));
+    // Also as the grid's own style sheet, so that the application's sheet
+    // cannot leave the cells, the viewport or the corner in other colours.
+    grid.setStyleSheet(QStringLiteral("QTableView { background-color: %1; color: %2; gridline-color: %3;"
+                                      " selection-background-color: #00ff00; selection-color: #000000; }"
+                                      "QTableView QTableCornerButton::section { background-color: %1;"
+                                      " border: 0; }")
+                           .arg(base.name(), text.name(), lines.name()));
+    grid.presentation()->setTextColour(text);
 }
 
 } // namespace glx::ui

@@ -71,20 +71,35 @@ public:
     void setRowHeight(int px);
     int rowHeightPx() const { return m_rowHeightPx; }
 
+    // Narrowest width at which column `column`'s caption shows whole in the
+    // header's current font.
+    int captionWidthPx(int column) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Widens every shown column whose caption does not fit; the widths the
+    // model or a rescale asked for hold whenever they are wide enough.
+    void fitCaptions();
+    void fitCaption(int column);
+
     core::GridModel* m_source;
     GridPresentation* m_presentation;
     int m_rowHeightPx = 0;
 };
 
 // Marks `row` as the chosen row: its cells turn lime; a previously lime row
-// turns white; any other row keeps its colours.
+// goes back to the grid's own background; any other row keeps its colours.
 void rowHighlight(GridView& grid, int row);
 
-// The grid's own colours (lime selection with black text, white cells with
-// window-text colour whatever the visual style), column 0 renumbered 1..n,
-// every cell in Tahoma 8 pt.
+// The grid's colours (lime selection with black text; cells, text, lines,
+// header and corner in the active visual style's colours), column 0
+// renumbered 1..n, every cell in Tahoma 8 pt.
 void gridStyling(GridView& grid);
+// Only the colours part of gridStyling; a change of visual style calls it
+// for every grid.
+void applyGridColours(GridView& grid);
 
 inline const QColor kLime(0x00, 0xff, 0x00);
 inline const QColor kWhite(0xff, 0xff, 0xff);

@@ -79,6 +79,10 @@ TForm2::~TForm2() {
 }
 
 void TForm2::connectHandlers() {
+    // The info pages are plain documents: each load takes the visual style's
+    // background and text colours.
+    connect(m_ui.Chromium1, &QWebEngineView::loadFinished, this,
+            [this] { styleWebPage(*m_ui.Chromium1->page()); });
     connect(m_ui.rb_po_nazvaniyu_okna, &QRadioButton::clicked, this, [this] { setSearchMode(1); });
     connect(m_ui.rb_po_nazvaniyu_processa, &QRadioButton::clicked, this, [this] { setSearchMode(2); });
     connect(m_ui.rb_scan_vsego_okna, &QRadioButton::clicked, this, [this] { setSearchMode(3); });
@@ -215,6 +219,7 @@ void TForm2::gameViewRefresh(GridView& target) {
 
 void TForm2::themeApplication(const QString& name) {
     activateVisualStyle(name); // an unknown style leaves the current one, silently
+    styleWebPage(*m_ui.Chromium1->page());
     rowHighlight(*m_ui.GridGames, m_sys.Select_Games);
     m_sys.Theme_name = name;
     m_tmrLoadPresetToGrid->start();

@@ -5,6 +5,10 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWebEnginePage>
+#include <QWidget>
+
+#include "ui/grid_view.h"
 
 namespace glx::ui {
 namespace {
@@ -69,8 +73,21 @@ QPalette paletteFor(const StyleEntry& e) {
 }
 
 // Buttons, group boxes and grid headers get the style's shapes; everything
-// else keeps the palette. The grids' cells are not styled here: they keep
-// their own colours whatever the style (lime rows must stay visible).
+// else keeps the palette. The grids take their cell colours in
+// applyGridColours. Fusion draws an unchecked radio button's ring from the
+// window colour, which vanishes on a dark window: dark styles draw the ring
+// in the text colour.
+QString radioSheetFor(const StyleColours& c) {
+    return QStringLiteral(
+               "QRadioButton::indicator { width: 11px; height: 11px; border: 1px solid %1;"
+               " border-radius: 6px; background: %2; }"
+               "QRadioButton::indicator:checked { background: qradialgradient(cx: 0.5, cy: 0.5,"
+               " radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %3, stop: 0.5 %3, stop: 0.6 %2, stop: 1 %2); }"
+               "QRadioButton::indicator:disabled { border-color: %4; }")
+        .arg(QLatin1String(c.text), QLatin1String(c.base), QLatin1String(c.highlight),
+             QLatin1String(c.border));
+}
+
 QString styleSheetFor(const StyleEntry& e) {
     const StyleColours& c = e.colours;
     const QColor button(c.button);
@@ -89,7 +106,8 @@ QString styleSheetFor(const StyleEntry& e) {
                "QFrame[glxGamePanel=\"true\"] { background-color: #00ff00; color: #000000; border: 1px solid "
                "%3; }"
                "QFrame[glxGamePanel=\"true\"] QCheckBox { color: #000000; }")
-        .arg(QLatin1String(c.button), QLatin1String(c.text), QLatin1String(c.border), hover, pressed);
+               .arg(QLatin1String(c.button), QLatin1String(c.text), QLatin1String(c.border), hover, pressed) +
+           (e.style.dark ? radioSheetFor(c) : QString());
 }
 
 QString& activeName() {
@@ -134,6 +152,8 @@ bool activateVisualStyle(const QString& name) {
         app->setPalette(paletteFor(e));
         app->setStyleSheet(styleSheetFor(e));
         activeName() = name;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* grid = qobject_cast<GridView*>(w)) applyGridColours(*grid);
         return true;
     }
     return false;
@@ -141,6 +161,25 @@ bool activateVisualStyle(const QString& name) {
 
 QString activeVisualStyle() {
     return activeName();
+}
+
+void styleWebPage(QWebEnginePage& page) {
+    const QPalette pal = QApplication::palette();
+    const QColor base = pal.color(QPalette::Base);
+    page.setBackgroundColor(base);
+    // The colours are QColor names (#rrggbb) and go in as text content, so
+    // nothing from the page or the settings can reach the script.
+    const QString css =
+        QStringLiteral("html, body { background-color: %1 !important; color: %2 !important; }"
+                       " a { color: %3 !important; }")
+            .arg(base.name(), pal.color(QPalette::Text).name(), pal.color(QPalette::Link).name());
+    const QString script =
+        QStringLiteral("(function() { var id = 'glx-visual-style'; var s = document.getElementById(id);"
+                       " if (!s) { s = document.createElement('style'); s.id = id;"
+                       " (document.head || document.documentElement).appendChild(s); }"
+                       " s.textContent = '%1'; })();")
+            .arg(css);
+    page.runJavaScript(script);
 }
 
 } // namespace glx::ui

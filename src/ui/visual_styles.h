@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWebEnginePage;
+
 namespace glx::ui {
 
 // One of the program's eight visual styles. A style is a Qt palette plus a
@@ -27,5 +29,10 @@ inline const QString kStartVisualStyle = QStringLiteral("Aqua Light Slate");
 bool activateVisualStyle(const QString& name);
 // Name of the active style; empty before the first activation.
 QString activeVisualStyle();
+
+// Gives a loaded page the active style's background and text colours (a
+// style element of the program's own at the end of the page's head). Call
+// after every load and after every change of style.
+void styleWebPage(QWebEnginePage& page);
 
 } // namespace glx::ui

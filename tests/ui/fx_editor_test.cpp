@@ -10,6 +10,8 @@
 #include "voice/bundled_server.h"
 #include "voice/voice_pipeline.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -93,6 +95,11 @@ TEST_F(FxEditorTest, TestPlayOfACatalogueVoiceAndOfAPresetRowIsSpoken) {
     ASSERT_TRUE(fx->isVisible());
     EXPECT_EQ(fx->source(), TfFX::Source::GV);
     EXPECT_EQ(fx->windowTitle(), "Настройка: №1 " + w.voiceModel().cell(0, "GV_Golos"));
+    // The title is not cut: the window is at least as wide as the title's
+    // text, and the widened window's controls stay inside it.
+    EXPECT_GE(fx->width(), QFontMetrics(QApplication::font()).horizontalAdvance(fx->windowTitle()));
+    EXPECT_LE(fx->ui().capVol->geometry().right(), fx->width());
+    EXPECT_LE(fx->ui().Button2->geometry().right(), fx->width());
     EXPECT_TRUE(fx->ui().tbPitch->isEnabled());
     fx->ui().tbVol->setValue(18);
     fx->ui().btn_PlayTest->click();

@@ -29,7 +29,7 @@ TEST(Grid, RowHighlightMovesTheLimeRowAndKeepsOtherColours) {
     EXPECT_EQ(p->rowBackground(2), kLime);
     rowHighlight(grid, 5);
     EXPECT_EQ(p->rowBackground(5), kLime);
-    EXPECT_EQ(p->rowBackground(2), kWhite) << "the previous lime row turns white";
+    EXPECT_FALSE(p->rowBackground(2).isValid()) << "the previous lime row goes back to the grid's own colour";
     EXPECT_EQ(p->rowBackground(4), blue) << "a row neither chosen nor lime keeps its colour";
     EXPECT_FALSE(p->rowBackground(0).isValid());
     EXPECT_EQ(p->data(p->index(5, 1), Qt::BackgroundRole).value<QColor>(), kLime);
@@ -53,8 +53,8 @@ TEST(Grid, StylingRenumbersAndUsesTheGridsOwnColours) {
     EXPECT_EQ(model.cell(2, 0), "3");
     EXPECT_EQ(grid.palette().color(QPalette::Highlight), kLime);
     EXPECT_EQ(grid.palette().color(QPalette::HighlightedText), QColor(Qt::black));
-    EXPECT_EQ(grid.palette().color(QPalette::Base), kWhite)
-        << "the grid keeps white cells under a dark style";
+    EXPECT_EQ(grid.palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base))
+        << "the grid's cells take the dark style's colour";
     const QFont font =
         grid.presentation()->data(grid.presentation()->index(1, 1), Qt::FontRole).value<QFont>();
     EXPECT_EQ(font.family(), "Tahoma");

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace glx::ui::test {
 namespace {
 
@@ -410,7 +412,8 @@ TEST_F(PresetEditorTest, RescaleSetsTheEditorsGridPanelAndPictures) {
     const int widths[] = {38, 120, 110, 210, 8, 8, 105, 285, 82, 82, 75, 82, 68, 68};
     for (int c = 0; c < 14; ++c) {
         if (grid->isColumnHidden(c)) continue;
-        EXPECT_EQ(grid->columnWidth(c), widths[c]) << c;
+        // The table's width, or wider where the caption needs it.
+        EXPECT_EQ(grid->columnWidth(c), std::max(widths[c], grid->captionWidthPx(c))) << c;
     }
     EXPECT_EQ(grid->rowHeightPx(), 32);
     EXPECT_EQ(grid->presentation()->imageSize(), 48);
