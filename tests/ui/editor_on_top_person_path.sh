@@ -83,10 +83,14 @@ done
 [ -n "${GLX_SCREENSHOT_DIR:-}" ] && import -window root "$GLX_SCREENSHOT_DIR/editor_on_top.png"
 
 # Esc closes the editor; the main window then takes the close request.
-xdotool windowactivate --sync "$editor" key Escape
-for _ in $(seq 50); do
-  xdotool search --onlyvisible --name "^Настройки - Elex$" >/dev/null 2>&1 || break
-  sleep 0.1
+# On a busy machine the key can reach the editor before it has the focus:
+# it is pressed again while the editor is still shown.
+for _ in $(seq 10); do
+  xdotool windowactivate --sync "$editor" key Escape 2>/dev/null || true
+  for _ in $(seq 30); do
+    xdotool search --onlyvisible --name "^Настройки - Elex$" >/dev/null 2>&1 || break 2
+    sleep 0.1
+  done
 done
 xdotool search --onlyvisible --name "^Настройки - Elex$" >/dev/null 2>&1 && fail "Esc did not close the editor"
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4

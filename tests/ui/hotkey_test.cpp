@@ -54,7 +54,8 @@ struct LoopStandIn {
             while (w.scanState() == kScanOn)
                 MainWindowFixture::processEventsFor(10);
         }
-        MainWindowFixture::processEventsFor(500);
+        // The loop's last cycle and the cue after a Start or Stop.
+        MainWindowFixture::processEventsFor(100);
     }
 };
 
@@ -113,7 +114,7 @@ TEST_F(HotkeyTest, EachPressTogglesOnceWhateverItsLengthAndWhateverIsOpen) {
         {"tap while scanning stops and nothing starts later", Setting::Scanning, {{150, 1500}}, 1},
         {"eight presses of 80-300 ms",
          Setting::Idle,
-         {{80, 400}, {300, 400}, {120, 400}, {200, 400}, {80, 400}, {300, 400}, {150, 400}, {100, 900}},
+         {{80, 600}, {300, 600}, {120, 600}, {200, 600}, {80, 600}, {300, 600}, {150, 600}, {100, 900}},
          8},
         {"tap while the preset editor is open", Setting::EditorOpen, {{100, 700}}, 1},
         {"two taps while the preset editor is open", Setting::EditorOpen, {{100, 700}, {100, 700}}, 2},

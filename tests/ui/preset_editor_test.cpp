@@ -344,8 +344,12 @@ TEST_F(PresetEditorTest, EditorRowsReachVoicingAndTheFileOnlyWhenSaved) {
         }
         EXPECT_EQ(editor.isVisible(), c.editorOpen);
         EXPECT_EQ(f.questions.size(), c.answers.size());
-        if (!c.answers.isEmpty()) EXPECT_EQ(f.questions.value(0), kSaveChangesQuestion);
-        if (c.editorOpen) EXPECT_EQ(rowsOf(editor.rows()), edited) << "the editor keeps its rows";
+        if (!c.answers.isEmpty()) {
+            EXPECT_EQ(f.questions.value(0), kSaveChangesQuestion);
+        }
+        if (c.editorOpen) {
+            EXPECT_EQ(rowsOf(editor.rows()), edited) << "the editor keeps its rows";
+        }
         const QVector<QStringList> expected = c.reachesFile ? edited : fileBefore;
         EXPECT_EQ(rowsOfFile(file), expected);
         EXPECT_EQ(rowsOf(w.presetModel()), expected) << "voicing reads the saved rows only";
