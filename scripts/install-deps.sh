@@ -26,7 +26,7 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data
   pulseaudio pulseaudio-utils sox libsox-fmt-mp3 lame
   # server
-  libsqlite3-dev libcpp-httplib-dev libicu-dev libpq-dev
+  libsqlite3-dev sqlite3 libcpp-httplib-dev libicu-dev libpq-dev
   # the service for many users: its test runs a throw-away PostgreSQL cluster behind nginx
   postgresql nginx-light
   # launcher pages
