@@ -7,22 +7,6 @@
 #include <QFileInfo>
 
 namespace glx::cli {
-namespace {
-
-std::optional<recognition::PickedColour> colourOption(const QString& text) {
-    const QStringList parts = text.split(u',');
-    if (parts.size() != 3) return std::nullopt;
-    int v[3];
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        v[i] = parts[i].trimmed().toInt(&ok);
-        if (!ok || v[i] < 0 || v[i] > 255) return std::nullopt;
-    }
-    return recognition::PickedColour{v[0], v[1], v[2]};
-}
-
-} // namespace
-
 int runMakeProfile(const MakeProfileOptions& o, const CliStreams& io) {
     const auto usage = [&io](const QString& text) {
         io.err(QStringLiteral("murmurix-cli: ") + text);
@@ -48,12 +32,12 @@ int runMakeProfile(const MakeProfileOptions& o, const CliStreams& io) {
         return usage(QStringLiteral("--area %1 does not lie inside a client of %2").arg(o.area, o.client));
     d.area = scan::areaFromPixels(area->x, area->y, area->width, area->height, W, H);
 
-    const auto text = colourOption(o.textColour);
+    const auto text = scan::colourFromText(o.textColour);
     if (!text)
         return usage(QStringLiteral("--text-colour wants R,G,B in 0..255, got \"%1\"").arg(o.textColour));
     d.textColour = *text;
     if (!o.speakerColour.isEmpty()) {
-        const auto speaker = colourOption(o.speakerColour);
+        const auto speaker = scan::colourFromText(o.speakerColour);
         if (!speaker)
             return usage(
                 QStringLiteral("--speaker-colour wants R,G,B in 0..255, got \"%1\"").arg(o.speakerColour));

@@ -45,18 +45,6 @@ QString shareText(double v) {
     return QString::number(v, 'f', kShareDecimals);
 }
 
-std::optional<recognition::PickedColour> colourFromText(const QString& text) {
-    const QStringList parts = text.split(u',');
-    if (parts.size() != 3) return std::nullopt;
-    int v[3];
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        v[i] = parts[i].trimmed().toInt(&ok);
-        if (!ok || v[i] < 0 || v[i] > 255) return std::nullopt;
-    }
-    return recognition::PickedColour{v[0], v[1], v[2]};
-}
-
 std::optional<AreaShare> areaFromText(const QString& text) {
     const QStringList parts = text.split(u',');
     if (parts.size() != 4) return std::nullopt;
@@ -75,6 +63,18 @@ bool hasControlCharacter(const QString& text) {
 }
 
 } // namespace
+
+std::optional<recognition::PickedColour> colourFromText(const QString& text) {
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 3) return std::nullopt;
+    int v[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok || v[i] < 0 || v[i] > 255) return std::nullopt;
+    }
+    return recognition::PickedColour{v[0], v[1], v[2]};
+}
 
 QString languageCode(PlayerLanguage language) {
     switch (language) {

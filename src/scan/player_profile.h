@@ -77,6 +77,9 @@ bool readPlayerProfile(const QString& path, PlayerProfileData& data, QString* lo
 bool writePlayerProfile(const QString& path, const PlayerProfileData& data, QString* error = nullptr);
 
 // The shares of a rectangle given in the pixels of a client of W x H.
+// "R,G,B" with each value 0..255; nothing for anything else.
+std::optional<recognition::PickedColour> colourFromText(const QString& text);
+
 AreaShare areaFromPixels(int x, int y, int w, int h, int clientWidth, int clientHeight);
 // The capture rectangle of the shares in a client of W x H (at least one
 // pixel wide and high, inside the client).
