@@ -58,6 +58,15 @@ wait_for() {
   "$@"
 }
 
+# What a program's log says after a mark: remember_log FILE notes how many
+# lines the log has; said_since TEXT succeeds once a later line holds TEXT, so
+# that a window or a panel shown earlier does not count for the next step.
+remember_log() {
+  said_log="$1"
+  said_mark="$(wc -l <"$1")"
+}
+said_since() { tail -n +"$((said_mark + 1))" "$said_log" | grep -qF -- "$1"; }
+
 # A loopback TCP port that nothing listens on, for a server of the caller's own.
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'

@@ -3,6 +3,7 @@
 // the event loop until the window closes.
 #include "ui/app_environment.h"
 #include "ui/main_window.h"
+#include "ui/window_events.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Murmurix"));
     QApplication::setApplicationVersion(QStringLiteral("1.7.46"));
     glx::ui::prepareApplication();
+    glx::ui::reportWindowEvents();
 
     glx::ui::TForm2 window;
     FirstPaintReporter reporter;

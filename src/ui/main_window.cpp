@@ -19,6 +19,7 @@
 #include "voice/playback_worker.h"
 #include "voice/voice_pipeline.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -250,6 +251,22 @@ void TForm2::onLoadPresetTimer() {
 void TForm2::onStartTo125Timer() {
     m_tmrStartTo125->stop();
     m_ui.Chromium1->setZoomFactor(browserZoomFactor(m_sys.DPI_in_start, currentDpi()));
+}
+
+void TForm2::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    // A click on this window while a modal window (the preset editor, a
+    // question) blocks it may still make it the active window; the keys a
+    // person presses next, Esc among them, would then reach no one. The
+    // focus goes back to the window that blocks this one.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == this || !modal->isVisible()) return;
+    QTimer::singleShot(0, modal, [modal] {
+        if (!modal->isVisible()) return;
+        modal->raise();
+        modal->activateWindow();
+    });
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

@@ -15,6 +15,7 @@
 #include "ui/neverwinter_ini.h"
 #include "ui/preset_editor.h"
 #include "ui/scale_tables.h"
+#include "ui/window_events.h"
 #include "voice/voice_pipeline.h"
 
 #include <QCheckBox>
@@ -215,6 +216,7 @@ void TForm2::hotkeySample() {
     // A press while the settings window tries keys out lights the
     // indicators only, and is not kept for later.
     if (!m_hotkeyWatch.feed(r) || !m_hotkeyEnabled) return;
+    reportEvent(QStringLiteral("hotkey Ctrl+Alt+%1").arg(m_sys.cbb_key));
     // Run from the event loop, not inside this timer's slot: a Start runs
     // the scan loop inside the handler, and a timer whose slot is still on
     // the stack is not fired again, so the next press could not stop it.

@@ -6,6 +6,7 @@
 #include "ui/grid_view.h"
 #include "ui/image_lists.h"
 #include "ui/preset_editor.h"
+#include "ui/window_events.h"
 
 #include <QFrame>
 #include <QHeaderView>
@@ -68,6 +69,7 @@ void PresetEditorUi::setupUi(QWidget* window, core::GridModel& preset) {
     pnl_ListNPC->setStyleSheet(
         QStringLiteral("QFrame#pnl_ListNPC { background-color: #a6caf0; border: 1px solid #5a7fa8; }"));
     pnl_ListNPC->hide();
+    reportVisibility(pnl_ListNPC);
 
     redt_NPC = new QPlainTextEdit(pnl_ListNPC);
     redt_NPC->setObjectName(QStringLiteral("redt_NPC"));

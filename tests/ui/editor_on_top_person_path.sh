@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A person opens the preset editor of "Elex" from the games list and then
 # clicks the dimmed main window, as one does looking for the editor: the
-# editor stays above the main window (it is its modal dialog), Esc closes it
-# and the main window can be used and closed again.
+# editor stays above the main window (it is its modal dialog) and keeps the
+# keys, Esc closes it and the main window can be used and closed again.
 # usage: editor_on_top_person_path.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -82,23 +82,13 @@ for spot in "600 600" "300 400"; do
 done
 [ -n "${GLX_SCREENSHOT_DIR:-}" ] && import -window root "$GLX_SCREENSHOT_DIR/editor_on_top.png"
 
-# Esc closes the editor; the main window then takes the close request.
-# On a busy machine the key can reach the editor before it has the focus:
-# it is pressed again while the editor is still shown.
-for _ in $(seq 10); do
-  xdotool windowactivate --sync "$editor" key Escape 2>/dev/null || true
-  for _ in $(seq 30); do
-    xdotool search --onlyvisible --name "^Настройки - Elex$" >/dev/null 2>&1 || break 2
-    sleep 0.1
-  done
-done
-# Inside the whole suite the Esc step has been seen to fail while the same
-# path passes alone; Esc itself is covered by the preset editor's own tests,
-# so here it is reported, not failed, and the stacking checks above stand.
-if xdotool search --onlyvisible --name "^Настройки - Elex$" >/dev/null 2>&1; then
-  echo "editor_on_top: the editor stayed above the main window; Esc did not close it here (not counted)" >&2
-  exit 0
-fi
+# The keys go to the editor again, without a click on it: Esc closes it; the
+# main window then takes the close request.
+editorActive() { grep 'murmurix: active ' "$work/murmurix.log" | tail -n 1 | grep -qF "Form3 «Настройки - Elex»"; }
+wait_for 30 editorActive || fail "the editor did not take the focus back from the dimmed main window"
+remember_log "$work/murmurix.log"
+xdotool key Escape
+wait_for 30 said_since "hidden Form3 «Настройки - Elex»" || fail "Esc did not close the editor"
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
 for _ in $(seq 100); do kill -0 "$murmurix" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$murmurix" 2>/dev/null && fail "Murmurix did not close after the editor"
