@@ -22,7 +22,7 @@ PACKAGES=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng
   # voice
-  libcurl4-openssl-dev libsndfile1-dev libsoundtouch-dev
+  libcurl4-openssl-dev libsndfile1-dev libsoundtouch-dev libpulse-dev
   libespeak-ng-dev espeak-ng-data
   pulseaudio pulseaudio-utils sox libsox-fmt-mp3 lame
   # server

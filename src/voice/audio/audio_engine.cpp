@@ -1,6 +1,7 @@
 #include "voice/audio/audio_engine.h"
 
 #include "voice/audio/decoder.h"
+#include "voice/audio/default_output.h"
 #include "voice/audio/fx_editor_view.h"
 
 #include <QAudioDevice>
@@ -45,16 +46,10 @@ void AudioEngine::initialiseDevice(int listIndex) {
             const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
             if (listIndex <= outputs.size()) device = outputs[listIndex - 1];
         } else {
-            device = QMediaDevices::defaultAudioOutput();
+            device = systemDefault();
         }
-        if (device.isNull()) {
-            // No such device: sounds keep their timing but go nowhere.
-            m_sink = makeNullSink(1.0);
-            m_outputName = QStringLiteral("—");
-        } else {
-            m_sink = makeDeviceSink(device);
-            m_outputName = device.description();
-        }
+        m_followDefault = listIndex < 1;
+        openDevice(device);
     }
     m_rec.resetSettings();
     const TBassRecord neutral;
@@ -62,10 +57,42 @@ void AudioEngine::initialiseDevice(int listIndex) {
         m_sliders[static_cast<std::size_t>(s)] = neutral.position(s);
 }
 
+void AudioEngine::openDevice(const QAudioDevice& device) {
+    if (device.isNull()) {
+        // No such device: sounds keep their timing but go nowhere.
+        m_sink = makeNullSink(1.0);
+        m_outputName = QStringLiteral("—");
+        m_deviceId.clear();
+    } else {
+        m_sink = makeDeviceSink(device);
+        m_outputName = device.description();
+        m_deviceId = device.id();
+    }
+}
+
+QAudioDevice AudioEngine::systemDefault() {
+    const QByteArray name = DefaultOutput::sinkName();
+    if (!name.isEmpty()) {
+        for (const QAudioDevice& d : QMediaDevices::audioOutputs())
+            if (d.id() == name) return d;
+    }
+    return QMediaDevices::defaultAudioOutput();
+}
+
+void AudioEngine::followDefaultOutput() {
+    if (!m_followDefault || !m_sink) return;
+    const QAudioDevice now = systemDefault();
+    if (now.isNull() || now.id() == m_deviceId) return;
+    m_sink.reset();
+    openDevice(now);
+}
+
 void AudioEngine::freeDevice() {
     stopSound();
     m_sink.reset();
     m_outputName.clear();
+    m_deviceId.clear();
+    m_followDefault = false;
 }
 
 void AudioEngine::applySoundSettings(const QString& volume, const QString& tempo, const QString& pitch,
@@ -127,6 +154,7 @@ void AudioEngine::applyToChannel(FxSlider slider) {
 
 bool AudioEngine::playMemory(const QByteArray& audio) {
     stopSound();
+    followDefaultOutput();
     if (!m_sink) return false;
     DecodedAudio decoded = decodeAudio(audio);
     if (decoded.empty()) return false;

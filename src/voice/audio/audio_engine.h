@@ -5,6 +5,7 @@
 #include "voice/audio/output_sink.h"
 #include "voice/play_slots.h"
 
+#include <QAudioDevice>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -46,10 +47,11 @@ public:
     void setWavSink(const QString& path, double paceRatio = 1.0);
     QString wavSinkPath() const { return m_wavPath; }
 
-    // List index -1 or 0: the system default; N >= 1: entry N of
-    // outputDevices(). A device that is missing or cannot be opened is not
-    // reported: sounds then go nowhere. Stops the current sound and resets
-    // the record's settings.
+    // List index -1 or 0: the system default, followed when the desktop's
+    // default output changes later (checked as each sound starts); N >= 1:
+    // entry N of outputDevices(). A device that is missing or cannot be
+    // opened is not reported: sounds then go nowhere. Stops the current sound
+    // and resets the record's settings.
     void initialiseDevice(int listIndex);
     // Frees the device and the current channel (before choosing another).
     void freeDevice();
@@ -103,6 +105,15 @@ private:
     QString m_wavPath;
     double m_wavPace = 1.0;
     QString m_outputName;
+    bool m_followDefault = false; // entry 0: the sink moves with the system default
+    QByteArray m_deviceId;        // the device the sink plays on
+
+    // Reopens the sink on the system default when that is no longer the
+    // device in use (entry 0 only).
+    void followDefaultOutput();
+    void openDevice(const QAudioDevice& device);
+    // The sound server's default output as a device of Qt's list.
+    static QAudioDevice systemDefault();
 
     ChannelControls m_controls;
     DspChain m_chain;

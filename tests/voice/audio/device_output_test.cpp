@@ -1,4 +1,5 @@
 #include "voice/audio/audio_engine.h"
+#include "voice/audio/default_output.h"
 #include "voice/audio/signal_util.h"
 
 #include <QCoreApplication>
@@ -116,11 +117,12 @@ protected:
         engine.setWavSink(QString()); // this test wants the device path even under GLOSSIVOX_WAV_SINK
     }
 
-    // Plays `audio` on list entry `index` and returns what the sink's monitor heard.
-    std::vector<float> playAndRecord(int index, const QByteArray& audio) {
-        engine.initialiseDevice(index);
+    // Plays `audio` on list entry `index` and returns what the monitor of
+    // `sink` heard; index -2 plays on the device chosen before.
+    std::vector<float> playAndRecord(int index, const QByteArray& audio, const QString& sink = "test_sink") {
+        if (index != -2) engine.initialiseDevice(index);
         QProcess rec;
-        rec.start("parec", {"-d", "test_sink.monitor", "--raw", "--format=s16le", "--rate=44100",
+        rec.start("parec", {"-d", sink + ".monitor", "--raw", "--format=s16le", "--rate=44100",
                             "--channels=1", "--latency-msec=20"});
         EXPECT_TRUE(rec.waitForStarted(3000));
         QByteArray pcm;
@@ -169,6 +171,52 @@ TEST_F(DeviceOutputTest, ListsTheSinkByDescriptionAndPlaysASentenceWhole) {
         EXPECT_NEAR(zeroCrossingHz(heard, start + 4410, start + 39690, 44100), 1000.0, 5.0);
         EXPECT_NEAR(rmsDb(heard, start + 4410, start + 39690), 20 * std::log10(0.25 / std::sqrt(2.0)), 0.5);
     }
+}
+
+static bool pactl(const QStringList& args, QString* out = nullptr) {
+    QProcess p;
+    p.start("pactl", args);
+    const bool ok = p.waitForFinished(5000) && p.exitCode() == 0;
+    if (out) *out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    return ok;
+}
+
+// "По умолчанию" follows the desktop: a headset plugged in and made the
+// default after the choice gets the next sentence, and the name in use says so.
+TEST_F(DeviceOutputTest, DefaultEntryFollowsTheSystemDefaultChangedAfterTheChoice) {
+    QString module;
+    ASSERT_TRUE(pactl({"load-module", "module-null-sink", "sink_name=headset_sink", "rate=44100",
+                       "norewinds=1", "sink_properties=device.description=GlxHeadset"},
+                      &module));
+    struct Restore {
+        QString module;
+        ~Restore() {
+            pactl({"set-default-sink", "test_sink"});
+            pactl({"unload-module", module});
+        }
+    } restore{module};
+
+    engine.initialiseDevice(0);
+    EXPECT_EQ(engine.outputName(), kSinkDescription);
+    ASSERT_TRUE(pactl({"set-default-sink", "headset_sink"}));
+    // The server tells of the change on its own thread, at once.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (voice::audio::DefaultOutput::sinkName() != "headset_sink" &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    const std::vector<float> heard =
+        playAndRecord(-2, encodeTone({1000.0, 0.5, 0.25, 22050, 1}), "headset_sink");
+    EXPECT_EQ(engine.outputName(), "GlxHeadset");
+    EXPECT_NEAR(activeSeconds(heard, 44100), 0.5, 0.02);
+
+    // A device chosen by its entry stays chosen when the default moves.
+    const int chosen = static_cast<int>(voice::audio::AudioEngine::outputDevices().indexOf(kSinkDescription));
+    ASSERT_GE(chosen, 1);
+    engine.initialiseDevice(chosen);
+    const std::vector<float> kept = playAndRecord(-2, encodeTone({1000.0, 0.5, 0.25, 22050, 1}), "test_sink");
+    EXPECT_EQ(engine.outputName(), kSinkDescription);
+    EXPECT_NEAR(activeSeconds(kept, 44100), 0.5, 0.02);
 }
 
 TEST_F(DeviceOutputTest, MissingDeviceEntryPlaysNowhereWithoutFailing) {
