@@ -18,6 +18,8 @@ PACKAGES=(
   libsodium-dev
   # capture
   libx11-dev libxext-dev libxrandr-dev libx11-xcb-dev libxcb-res0-dev xvfb x11-utils x11-xserver-utils xdotool openbox imagemagick
+  # a desktop settings daemon: the UI tests change the screen scale through it
+  xsettingsd
   # recognition
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng

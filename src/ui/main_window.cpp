@@ -8,7 +8,6 @@
 #include "core/ui_dispatcher.h"
 #include "ui/grid_view.h"
 #include "ui/key_state.h"
-#include "ui/scale_tables.h"
 #include "ui/settings_window.h"
 #include "ui/visual_styles.h"
 #include "ui/window_scan_host.h"
@@ -64,8 +63,7 @@ TForm2::TForm2(MainWindowOptions options, QWidget* parent)
     : QMainWindow(parent), m_options(std::move(options)), m_gamesModel(core::gridGamesColumns()),
       m_voiceModel(core::gridVoiceColumns()), m_presetModel(core::gridSetVoiceColumns(true)),
       m_dispatcher(new core::UiDispatcher(this)), m_tmrChangeTheme(oneShot(this, "tmr_ChangeTheme", 1)),
-      m_tmrLoadPresetToGrid(oneShot(this, "tmr_LoadPresetToGrid", 100)),
-      m_tmrStartTo125(oneShot(this, "tmr_start_to_125pr", 1000)) {
+      m_tmrLoadPresetToGrid(oneShot(this, "tmr_LoadPresetToGrid", 100)) {
     m_ui.setupUi(this, m_gamesModel, m_voiceModel, m_presetModel);
     connectHandlers();
     formCreate();
@@ -94,7 +92,6 @@ void TForm2::connectHandlers() {
     connect(m_ui.TsBtn_Start, &QPushButton::clicked, this, [this] { clickStartStop(); });
     connect(m_tmrChangeTheme, &QTimer::timeout, this, [this] { onChangeThemeTimer(); });
     connect(m_tmrLoadPresetToGrid, &QTimer::timeout, this, [this] { onLoadPresetTimer(); });
-    connect(m_tmrStartTo125, &QTimer::timeout, this, [this] { onStartTo125Timer(); });
     connectActions();
 }
 
@@ -246,11 +243,6 @@ void TForm2::onChangeThemeTimer() {
 void TForm2::onLoadPresetTimer() {
     m_tmrLoadPresetToGrid->stop();
     gameViewRefresh(*m_ui.GridSetVoice);
-}
-
-void TForm2::onStartTo125Timer() {
-    m_tmrStartTo125->stop();
-    m_ui.Chromium1->setZoomFactor(browserZoomFactor(m_sys.DPI_in_start, currentDpi()));
 }
 
 void TForm2::changeEvent(QEvent* event) {

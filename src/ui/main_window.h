@@ -227,7 +227,6 @@ private:
     void clearStartupWarning();
     void onChangeThemeTimer();
     void onLoadPresetTimer();
-    void onStartTo125Timer();
     void message(MessageKind kind, const QString& text);
     void connectActions();
     void rescaleGamesHalf(bool highDpi, bool scanOff);
@@ -246,7 +245,6 @@ private:
 
     QTimer* m_tmrChangeTheme;
     QTimer* m_tmrLoadPresetToGrid;
-    QTimer* m_tmrStartTo125;
 
     QString m_programFolder;
     QString m_settingsPath;

@@ -14,7 +14,6 @@
 #include "ui/key_state.h"
 #include "ui/neverwinter_ini.h"
 #include "ui/preset_editor.h"
-#include "ui/scale_tables.h"
 #include "ui/window_events.h"
 #include "voice/voice_pipeline.h"
 
@@ -229,8 +228,9 @@ void TForm2::setKeyStateSource(std::unique_ptr<KeyStateSource> keys) {
 }
 
 void TForm2::dpiChanged(int dpi) {
+    // The info page needs no zoom of its own: Qt lays web pages out at the
+    // screen's device-pixel ratio, also after it changed.
     m_sys.DPI = dpi;
-    m_ui.Chromium1->setZoomFactor(browserZoomFactor(m_sys.DPI_in_start, dpi));
 }
 
 void TForm2::scaleTick() {

@@ -92,7 +92,6 @@ void TForm2::openFaqWindow() {
     w->raise();
     w->activateWindow();
     w->loadPage();
-    w->applyDpiZoom(currentDpi());
 }
 
 void TForm2::openFxEditorForVoice(int row) {

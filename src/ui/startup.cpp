@@ -105,7 +105,6 @@ void TForm2::formCreate() {
     raise();
     activateWindow();
     m_tmrChangeTheme->start();
-    m_tmrStartTo125->start();
     m_startupCompleted = true;
     // Once the window is up: the bundled speech server, when nothing answers
     // yet (the first request needs it, the first paint does not).

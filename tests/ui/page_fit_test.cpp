@@ -5,6 +5,7 @@
 #include "main_window_fixture.h"
 
 #include "ui/faq_window.h"
+#include "xsettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,6 +65,10 @@ TEST(PageFit, InfoPageAndFaqFillTheirViews) {
     if (!scale.isEmpty()) {
         EXPECT_NEAR(w.devicePixelRatioF(), scale.toDouble(), 0.01);
     }
+    const QByteArray xftDpi = qgetenv("GLX_TEST_XFT_DPI");
+    if (!xftDpi.isEmpty()) {
+        EXPECT_NEAR(w.devicePixelRatioF(), xftDpi.toDouble() / 96.0, 0.01);
+    }
 
     waitLoaded(*w.ui().Chromium1, QStringLiteral(".htm"));
     expectFits(*w.ui().Chromium1, "info page");
@@ -74,24 +79,63 @@ TEST(PageFit, InfoPageAndFaqFillTheirViews) {
     expectFits(faq, "FAQ");
 }
 
-// The same at 125 % and 150 %, each in a process of its own started with
-// that scale (Qt reads the scale once, at start).
+// Runs `test` in a process of its own started with `name` set to `value`
+// (Qt reads these once, at start).
+void expectPassesInChild(const char* test, const char* name, const char* value) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(test)});
+    ASSERT_TRUE(child.waitForStarted(10000)) << name << "=" << value;
+    const bool finished = child.waitForFinished(180000);
+    const QByteArray out = child.readAll();
+    EXPECT_TRUE(finished) << name << "=" << value;
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << name << "=" << value;
+    EXPECT_EQ(child.exitCode(), 0) << name << "=" << value << ":\n" << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << name << "=" << value;
+}
+
+// The same at 125 %, 150 % and 200 %, set for Qt alone and, as desktops set
+// it, through the X resources' font resolution.
 TEST(PageFit, AtScreenScales) {
-    for (const char* scale : {"1.25", "1.5"}) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=PageFit.InfoPageAndFaqFillTheirViews")});
-        ASSERT_TRUE(child.waitForStarted(10000)) << scale;
-        const bool finished = child.waitForFinished(180000);
-        const QByteArray out = child.readAll();
-        EXPECT_TRUE(finished) << scale;
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << scale;
-        EXPECT_EQ(child.exitCode(), 0) << "at scale " << scale << ":\n" << out.toStdString();
-        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << scale;
+    const char* fits = "PageFit.InfoPageAndFaqFillTheirViews";
+    for (const char* scale : {"1.25", "1.5", "2"})
+        expectPassesInChild(fits, "QT_SCALE_FACTOR", scale);
+    for (const char* dpi : {"120", "144"})
+        expectPassesInChild(fits, "GLX_TEST_XFT_DPI", dpi);
+}
+
+// The desktop's scale changes while both pages are open, on the same screen
+// (a desktop's display settings, published by its settings daemon): both
+// pages are laid out again to fit their views.
+TEST(PageFit, FollowScaleChangesOnTheSameScreen) {
+    if (qEnvironmentVariableIsEmpty("GLX_TEST_XSETTINGS_CONF")) {
+        expectPassesInChild("PageFit.FollowScaleChangesOnTheSameScreen", "GLX_TEST_XSETTINGS_DPI", "96");
+        return;
+    }
+    MainWindowFixture f;
+    f.writeSettings("[System]\r\nToken=t\r\nSelect_Games=1\r\n");
+    TForm2& w = f.open();
+    w.show();
+    waitLoaded(*w.ui().Chromium1, QStringLiteral(".htm"));
+    w.openFaqWindow();
+    QWebEngineView& faq = *w.faqWindow()->browser();
+    waitLoaded(faq, QStringLiteral("FAQ.htm"));
+    ASSERT_NEAR(w.devicePixelRatioF(), 1.0, 0.01);
+
+    for (int dpi : {144, 192, 120}) {
+        SCOPED_TRACE(dpi);
+        ASSERT_TRUE(changeXSettingsDpi(dpi));
+        ASSERT_TRUE(MainWindowFixture::waitUntil(
+            [&] { return std::abs(w.devicePixelRatioF() - dpi / 96.0) < 0.01; }, 10000))
+            << "the screen scale stayed " << w.devicePixelRatioF();
+        // The rescale pass runs twice a second; then the pages are laid out.
+        MainWindowFixture::processEventsFor(2000);
+        expectFits(*w.ui().Chromium1, "info page");
+        expectFits(faq, "FAQ");
     }
 }
 

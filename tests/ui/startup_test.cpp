@@ -130,7 +130,6 @@ TEST(Startup, MissingSettingsFileLoadsNothingAndShutdownCreatesIt) {
     EXPECT_EQ(w.gamesModel().rows(), 0);
     EXPECT_EQ(w.presetModel().rows(), 0);
     EXPECT_FALSE(w.timer("tmr_ChangeTheme")->isActive());
-    EXPECT_FALSE(w.timer("tmr_start_to_125pr")->isActive());
     const QByteArray gamesBefore = f.folder.read("presets/Games.csv");
 
     const core::IniFile ini = f.closeAndReadSettings();

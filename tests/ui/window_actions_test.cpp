@@ -8,7 +8,6 @@
 #include "ui/dim_overlay.h"
 #include "ui/grid_view.h"
 #include "ui/neverwinter_ini.h"
-#include "ui/scale_tables.h"
 #include "voice/voice_pipeline.h"
 
 #include <QDir>
@@ -280,7 +279,7 @@ TEST(Neverwinter, BothGamesFilesAskWhichAndKeepTheFilesBytes) {
     if (!oldData.isEmpty()) qputenv("XDG_DATA_HOME", oldData);
 }
 
-TEST(ScreenScale, DpiChangeZoomsTheBrowserByTheBandTable) {
+TEST(ScreenScale, DpiChangeLeavesThePageToQtAndPlacesTheGamePanels) {
     MainWindowFixture f;
     f.writeSettings("[System]\r\n");
     TForm2& w = f.open();
@@ -290,9 +289,9 @@ TEST(ScreenScale, DpiChangeZoomsTheBrowserByTheBandTable) {
         int now;
         double factor;
     };
-    // 100 % -> 150 % and back; 125 % -> 125 %. Qt already scales the page
-    // by the new ratio: the browser gets only what the table adds to it.
-    const Case cases[] = {{96, 144, std::pow(1.2, 2.5) / 1.5}, {96, 96, 1.0}, {120, 120, 1.0}};
+    // 100 % -> 150 % and back; 125 % -> 125 %. Qt scales the page by the
+    // new ratio itself: a zoom on top would make it wider than its view.
+    const Case cases[] = {{96, 144, 1.0}, {96, 96, 1.0}, {120, 120, 1.0}};
     for (const Case& c : cases) {
         w.sys().DPI_in_start = c.start;
         w.dpiChanged(c.now);
