@@ -1,5 +1,6 @@
 #include "ui/app_environment.h"
 
+#include "ui/scale_follower.h"
 #include "ui/visual_styles.h"
 
 #include <QApplication>
@@ -79,6 +80,7 @@ void prepareApplication() {
                                {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
     activateVisualStyle(kStartVisualStyle);
+    followScreenScaleChanges();
 }
 
 } // namespace glx::ui

@@ -5,11 +5,16 @@
 #include "main_window_fixture.h"
 
 #include "ui/faq_window.h"
+#include "ui/settings_window.h"
 #include "xsettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
+#include <QWindow>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -79,6 +84,28 @@ TEST(PageFit, InfoPageAndFaqFillTheirViews) {
     expectFits(faq, "FAQ");
 }
 
+// What the X server holds of `window` against what the window paints, both
+// brought to 64 x 48 grey pixels: a window left with a backing store of the
+// old scale shows a clipped picture and blank margins.
+void expectShownAsPainted(QWidget& window) {
+    const QSize small(64, 48);
+    const QImage shown = window.screen()
+                             ->grabWindow(window.winId())
+                             .toImage()
+                             .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_Grayscale8);
+    const QImage painted = window.grab()
+                               .toImage()
+                               .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(shown.size(), small);
+    double diff = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            diff += std::abs(qGray(shown.pixel(x, y)) - qGray(painted.pixel(x, y)));
+    EXPECT_LT(diff / (small.width() * small.height()), 8.0) << window.objectName().toStdString();
+}
+
 // Runs `test` in a process of its own started with `name` set to `value`
 // (Qt reads these once, at start).
 void expectPassesInChild(const char* test, const char* name, const char* value) {
@@ -126,6 +153,9 @@ TEST(PageFit, FollowScaleChangesOnTheSameScreen) {
     waitLoaded(faq, QStringLiteral("FAQ.htm"));
     ASSERT_NEAR(w.devicePixelRatioF(), 1.0, 0.01);
 
+    w.openSettingsWindow(true);
+    QWidget& settings = *w.settingsWindow();
+
     for (int dpi : {144, 192, 120}) {
         SCOPED_TRACE(dpi);
         ASSERT_TRUE(changeXSettingsDpi(dpi));
@@ -136,6 +166,11 @@ TEST(PageFit, FollowScaleChangesOnTheSameScreen) {
         MainWindowFixture::processEventsFor(2000);
         expectFits(*w.ui().Chromium1, "info page");
         expectFits(faq, "FAQ");
+        // Every window keeps its size in the new scale and is drawn whole:
+        // what the X server shows of the settings window is what it paints.
+        for (QWidget* window : {static_cast<QWidget*>(&w), static_cast<QWidget*>(w.faqWindow()), &settings})
+            EXPECT_EQ(window->windowHandle()->size(), window->size()) << window->objectName().toStdString();
+        expectShownAsPainted(settings);
     }
 }
 
