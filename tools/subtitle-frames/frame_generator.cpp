@@ -201,31 +201,6 @@ void drawStyledText(QPainter& painter, int x, int y, const QString& text, const 
     painter.drawText(x, y, text);
 }
 
-// Greedy word wrap into at most `maxLines` lines no wider than `width`; the
-// first line starts after `firstIndent` pixels.
-std::optional<QStringList> wrap(const QString& text, const QFontMetrics& metrics, int width, int firstIndent,
-                                int maxLines) {
-    QStringList lines;
-    QString current;
-    int indent = firstIndent;
-    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
-        const QString candidate = current.isEmpty() ? word : current + u' ' + word;
-        if (indent + metrics.horizontalAdvance(candidate) <= width || current.isEmpty()) {
-            current = candidate;
-            continue;
-        }
-        lines.append(current);
-        current = word;
-        indent = 0;
-    }
-    if (!current.isEmpty()) lines.append(current);
-    if (lines.size() > maxLines) return std::nullopt;
-    for (int i = 0; i < lines.size(); ++i) {
-        if ((i == 0 ? firstIndent : 0) + metrics.horizontalAdvance(lines[i]) > width) return std::nullopt;
-    }
-    return lines;
-}
-
 // One row of grey centred text: "Name: " in the name colour (may be empty),
 // then the text.
 struct CentredRow {
@@ -260,7 +235,7 @@ bool drawGreyCentred(QPainter& painter, const GameStyle& style, const SizeStyle&
         }
     } else {
         const QString name = nameHead(dialogue.speaker);
-        const auto lines = wrap(dialogue.line, metrics, maxWidth, metrics.horizontalAdvance(name), 2);
+        const auto lines = wrapText(dialogue.line, metrics, maxWidth, metrics.horizontalAdvance(name), 2);
         if (!lines) {
             if (error) *error = QStringLiteral("the line does not fit in two lines: %1").arg(dialogue.line);
             return false;
@@ -292,7 +267,7 @@ bool drawNameStrip(QPainter& painter, const GameStyle& style, const SizeStyle& s
     const QFont nameFont = dialogueFont(size.nameFontPx);
     const QFontMetrics metrics(font);
     const QFontMetrics nameMetrics(nameFont);
-    const auto lines = wrap(dialogue.line, metrics, size.capture.width() - 2 * size.fontPx, 0, 2);
+    const auto lines = wrapText(dialogue.line, metrics, size.capture.width() - 2 * size.fontPx, 0, 2);
     if (!lines) {
         if (error) *error = QStringLiteral("the line does not fit in two lines: %1").arg(dialogue.line);
         return false;
@@ -328,8 +303,8 @@ bool drawProfiled(QPainter& painter, const GameStyle& style, const QRect& area, 
     if (style.kind == StyleKind::CentredColon && !dialogue.speaker.isEmpty()) head = dialogue.speaker + ": ";
     if (chat) head = u'<' + dialogue.speaker + QStringLiteral(">: ");
     const int margin = chat ? px : std::max(px, area.width() / 20);
-    const auto rows = wrap(dialogue.line, metrics, area.width() - 2 * margin, metrics.horizontalAdvance(head),
-                           style.maxRows);
+    const auto rows = wrapText(dialogue.line, metrics, area.width() - 2 * margin,
+                               metrics.horizontalAdvance(head), style.maxRows);
     if (!rows) {
         if (error)
             *error =
@@ -417,7 +392,7 @@ bool drawDarkBoxes(QPainter& painter, const GameStyle& style, const QRect& area,
     const int xTop = (textBox * 28 + 50) / 100;
     const QString head = dialogue.speaker.isEmpty() ? QString() : dialogue.speaker + QStringLiteral(": ");
     const auto rows =
-        wrap(dialogue.line, metrics, area.width() - 40, metrics.horizontalAdvance(head), style.maxRows);
+        wrapText(dialogue.line, metrics, area.width() - 40, metrics.horizontalAdvance(head), style.maxRows);
     if (!rows) {
         if (error)
             *error =
@@ -660,6 +635,29 @@ QString formatSubtitle(const Subtitle& subtitle) {
     QString text = formatDialogue(subtitle.first);
     if (subtitle.second) text += QStringLiteral("||") + formatDialogue(*subtitle.second);
     return text;
+}
+
+std::optional<QStringList> wrapText(const QString& text, const QFontMetrics& metrics, int width,
+                                    int firstIndent, int maxLines) {
+    QStringList lines;
+    QString current;
+    int indent = firstIndent;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QString candidate = current.isEmpty() ? word : current + u' ' + word;
+        if (indent + metrics.horizontalAdvance(candidate) <= width || current.isEmpty()) {
+            current = candidate;
+            continue;
+        }
+        lines.append(current);
+        current = word;
+        indent = 0;
+    }
+    if (!current.isEmpty()) lines.append(current);
+    if (lines.size() > maxLines) return std::nullopt;
+    for (int i = 0; i < lines.size(); ++i) {
+        if ((i == 0 ? firstIndent : 0) + metrics.horizontalAdvance(lines[i]) > width) return std::nullopt;
+    }
+    return lines;
 }
 
 } // namespace glx::framegen

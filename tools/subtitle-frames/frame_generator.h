@@ -8,6 +8,8 @@
 
 #include <opencv2/core.hpp>
 
+class QFontMetrics;
+
 #include <optional>
 #include <vector>
 
@@ -90,5 +92,10 @@ cv::Mat toBgr(const QImage& frame);
 std::vector<Subtitle> parseSubtitles(const QString& text);
 // The inverse for one subtitle: "speaker^line" or "speaker^line||speaker2^line2".
 QString formatSubtitle(const Subtitle& subtitle);
+
+// Greedy word wrap into at most `maxLines` lines no wider than `width`; the
+// first line starts after `firstIndent` pixels. Nothing when it does not fit.
+std::optional<QStringList> wrapText(const QString& text, const QFontMetrics& metrics, int width,
+                                    int firstIndent, int maxLines);
 
 } // namespace glx::framegen

@@ -95,30 +95,6 @@ QString styled(const QString& text, const StyleVariation* v) {
     return v && v->upperCase ? text.toUpper() : text;
 }
 
-// Greedy word wrap into lines no wider than `width`, the first one after
-// `firstIndent` pixels; nothing when more than `maxLines` are needed.
-std::optional<QStringList> wrap(const QString& text, const QFontMetrics& metrics, int width, int maxLines,
-                                int firstIndent = 0) {
-    QStringList lines;
-    QString current;
-    int indent = firstIndent;
-    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
-        const QString candidate = current.isEmpty() ? word : current + u' ' + word;
-        if (indent + metrics.horizontalAdvance(candidate) <= width || current.isEmpty()) {
-            current = candidate;
-            continue;
-        }
-        lines.append(current);
-        current = word;
-        indent = 0;
-    }
-    if (!current.isEmpty()) lines.append(current);
-    if (lines.size() > maxLines) return std::nullopt;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if ((i == 0 ? firstIndent : 0) + metrics.horizontalAdvance(lines[i]) > width) return std::nullopt;
-    return lines;
-}
-
 bool fail(QString* error, const QString& text) {
     if (error) *error = text;
     return false;
@@ -197,7 +173,7 @@ bool drawElex(QImage& frame, const FrameRequest& request, const QString&, const 
     const double rowsScale = (area->height() - px(37)) / (147.0 * ui);
     const QFont font = styleFont(px(22), false, v, false);
     const QFontMetrics metrics(font);
-    const auto rows = wrap(styled(d.line, v), metrics, area->width() - px(40), 4);
+    const auto rows = wrapText(styled(d.line, v), metrics, area->width() - px(40), 0, 4);
     if (!rows) return fail(error, QStringLiteral("the line does not fit in four lines: %1").arg(d.line));
     int baseline = area->y() + px(37) + px(26 * rowsScale);
     const int pitch = px(28 * rowsScale);
@@ -249,7 +225,8 @@ bool drawOriginalSin(QImage& frame, const FrameRequest& request, const QString& 
         const QFont nameFont = styleFont(static_cast<int>(std::lround((gamepad ? 26 : 20) * scale)), true, v);
         const QFontMetrics nm(nameFont);
         const int pitch = gamepad ? name.height() : layout->lineHeight;
-        const auto rows = wrap(styled(d.speaker, v), nm, name.width() - 14, gamepad ? 1 : layout->lineCount);
+        const auto rows =
+            wrapText(styled(d.speaker, v), nm, name.width() - 14, 0, gamepad ? 1 : layout->lineCount);
         if (!rows) return fail(error, QStringLiteral("the name does not fit its strip: %1").arg(d.speaker));
         const int baseline =
             name.y() + (gamepad ? name.height() - nm.descent() - 4 : pitch - nm.descent() - 4);
@@ -258,7 +235,7 @@ bool drawOriginalSin(QImage& frame, const FrameRequest& request, const QString& 
     const QFont font = styleFont(static_cast<int>(std::lround(22 * scale)), true, v);
     const QFontMetrics metrics(font);
     const int pitch = static_cast<int>(std::lround(32 * scale));
-    const auto rows = wrap(styled(d.line, v), metrics, line.width() - 16, line.height() / pitch - 1);
+    const auto rows = wrapText(styled(d.line, v), metrics, line.width() - 16, 0, line.height() / pitch - 1);
     if (!rows) return fail(error, QStringLiteral("the line does not fit the box: %1").arg(d.line));
     drawRows(painter, font, *rows, line.x() + 8, line.y() + pitch, pitch, QColor(235, 225, 205));
     return true;
@@ -295,20 +272,20 @@ bool drawOriginalSin2(QImage& frame, const FrameRequest& request, const QString&
         if (!d.speaker.isEmpty()) {
             const QRect name = toQRect(layout->name);
             const QFont nameFont = styleFont(static_cast<int>(std::lround(24 * scale)), true, v);
-            const auto rows = wrap(styled(d.speaker, v), QFontMetrics(nameFont), name.width() - 10, 1);
+            const auto rows = wrapText(styled(d.speaker, v), QFontMetrics(nameFont), name.width() - 10, 0, 1);
             if (!rows)
                 return fail(error, QStringLiteral("the name does not fit its strip: %1").arg(d.speaker));
             drawRows(painter, nameFont, *rows, name.x() + 4,
                      name.bottom() - QFontMetrics(nameFont).descent() - 3, pitch, nameColour);
         }
-        const auto rows = wrap(styled(d.line, v), metrics, area.width() - 16, area.height() / pitch);
+        const auto rows = wrapText(styled(d.line, v), metrics, area.width() - 16, 0, area.height() / pitch);
         if (!rows) return fail(error, QStringLiteral("the line does not fit the box: %1").arg(d.line));
         drawRows(painter, font, *rows, area.x() + 8, area.y() + pitch - 4, pitch, lineColour);
         return true;
     }
     const QString head = d.speaker.isEmpty() ? QString() : styled(d.speaker, v) + QStringLiteral(" - ");
-    const auto rows = wrap(styled(d.line, v), metrics, area.width() - 16, area.height() / pitch,
-                           metrics.horizontalAdvance(head));
+    const auto rows = wrapText(styled(d.line, v), metrics, area.width() - 16, metrics.horizontalAdvance(head),
+                               area.height() / pitch);
     if (!rows) return fail(error, QStringLiteral("the line does not fit the box: %1").arg(d.line));
     painter.setFont(font);
     painter.setPen(nameColour);
@@ -335,8 +312,8 @@ bool drawPathfinder(QImage& frame, const FrameRequest& request, const QString&, 
     const QFontMetrics metrics(font);
     const int pitch = static_cast<int>(std::lround(30 * scale));
     const QString head = d.speaker.isEmpty() ? QString() : styled(d.speaker, v) + QStringLiteral(": ");
-    const auto rows = wrap(styled(d.line, v), metrics, area->width() - 24, area->height() / pitch - 1,
-                           metrics.horizontalAdvance(head));
+    const auto rows = wrapText(styled(d.line, v), metrics, area->width() - 24,
+                               metrics.horizontalAdvance(head), area->height() / pitch - 1);
     if (!rows) return fail(error, QStringLiteral("the line does not fit the panel: %1").arg(d.line));
     const int x = area->x() + 12;
     const int baseline = area->y() + pitch + 4;
@@ -388,7 +365,7 @@ bool drawNeverwinter(QImage& frame, const FrameRequest& request, const QString& 
         painter.drawText(area.x() + 104 * c, area.y() + 24 * c, styled(d.speaker, v));
     }
     const int pitch = 16 * c;
-    const auto rows = wrap(styled(d.line, v), metrics, 320 * c, 9);
+    const auto rows = wrapText(styled(d.line, v), metrics, 320 * c, 0, 9);
     if (!rows) return fail(error, QStringLiteral("the line does not fit the area: %1").arg(d.line));
     drawRows(painter, font, *rows, area.x() + 8 * c, area.y() + 80 * c, pitch, QColor(255, 255, 255));
     return true;
