@@ -67,6 +67,29 @@ remember_log() {
 }
 said_since() { tail -n +"$((said_mark + 1))" "$said_log" | grep -qF -- "$1"; }
 
+# bind_letters TEXT: puts every letter of TEXT that the keyboard map lacks
+# (Cyrillic on the default map) on a free key of its own, lower and upper
+# case, so that xdotool types it as a key of the map. Without that, xdotool
+# rebinds a key for each such letter while it types, and a client that reads
+# the changed map late, as on a busy machine, gets a wrong or no letter.
+bind_letters() {
+  local free pairs i=0
+  mapfile -t free < <(xmodmap -pke | awk '$4 == "" && $2 >= 100 {print $2}')
+  mapfile -t pairs < <(python3 -c '
+import sys
+seen = []
+for c in sys.argv[1].lower():
+    if ord(c) > 127 and c.isalpha() and c not in seen:
+        seen.append(c)
+for c in seen:
+    print("U%04X U%04X" % (ord(c), ord(c.upper())))' "$1")
+  for pair in "${pairs[@]}"; do
+    [ "$i" -lt "${#free[@]}" ] || return 1
+    xmodmap -e "keycode ${free[$i]} = $pair"
+    i=$((i + 1))
+  done
+}
+
 # A loopback TCP port that nothing listens on, for a server of the caller's own.
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'

@@ -27,6 +27,7 @@ unset QT_QPA_PLATFORM
 
 . "$(dirname "$0")/../../scripts/private-x.sh"
 start_private_x 1600x1000 openbox
+bind_letters "стражник Капитан" || fail "no free keys for the names' letters"
 export GLOSSIVOX_SERVER_PORT="$(free_port)"
 
 home="$work/home"
@@ -63,8 +64,7 @@ settle_window "$win" || fail "Murmurix's window does not stay in place"
 
 preset="$home/presets/RUS_Elex.csv"
 expected=$'\xEF\xBB\xBF1^-^11^Выберите голос..^100^0^10^стражник,Капитан^100^1.00^0^0^0^0\r'
-# Letters typed while the desktop is busy can be lost on their way to the
-# window; a person who sees a typo in the saved row types the names again.
+# A person who sees a typo in the saved row types the names again.
 for attempt in 1 2 3; do
   # Games list from (8, 60): header and rows 21 px; row 1 is Elex; the
   # "Настройки" column starts at 8 + 27 + 180.

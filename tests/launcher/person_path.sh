@@ -37,6 +37,7 @@ unset QT_QPA_PLATFORM GLOSSIVOX_HOME GLOSSIVOX_ACCOUNTS
 
 . "$(dirname "$0")/../../scripts/private-x.sh"
 start_private_x 1280x800 openbox
+bind_letters "p&s#'Яx9!" || fail "no free key for the password's letters"
 port="$(free_port)"
 export GLOSSIVOX_SERVER_PORT="$port"
 answers() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
