@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@ pid_t spawn(const std::vector<std::string>& args) {
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        // A test process killed on a timeout takes its server with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         // Keep the server's chatter out of the test output.
         FILE* devnull = freopen("/dev/null", "w", stderr);
         (void)devnull;

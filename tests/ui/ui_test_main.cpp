@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
         if (!glx::ui::test::writeXSettingsDpi(conf, startDpi.toInt())) return 1;
         xsettingsd = fork();
         if (xsettingsd == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             execlp("xsettingsd", "xsettingsd", "-c", conf.constData(), static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -9,6 +9,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,6 +49,8 @@ public:
         env.remove("PULSE_SERVER");
         m_server.setProcessEnvironment(env);
         m_server.setProcessChannelMode(QProcess::MergedChannels);
+        // A test process killed on a timeout takes its server with it.
+        m_server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_server.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                                       "--disable-shm=yes", "-L",
                                       "module-native-protocol-unix auth-anonymous=1 socket=" + m_socket, "-L",
