@@ -1,6 +1,7 @@
 // The speech download against a server that fails in every way a network
 // can: each fault costs one sentence at most, is reported in a line a person
 // can act on, and the next sentence still arrives.
+#include "support/wait_until.h"
 #include "fault_server.h"
 #include "voice_fixture.h"
 
@@ -23,17 +24,7 @@ using namespace std::chrono_literals;
 using test::FaultServer;
 using test::wavOfSize;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    QCoreApplication::processEvents();
-    return true;
-}
+using glx::test::waitUntil;
 
 QByteArray noise(int n) {
     std::mt19937 rng(11);

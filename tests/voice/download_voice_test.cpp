@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "fault_server.h"
 #include "voice_fixture.h"
 
@@ -28,17 +29,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the test thread's events (the UI side of the dispatcher) until `done`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    QCoreApplication::processEvents(); // posted log lines after the last hand-over
-    return true;
+    return glx::test::waitUntil(done, limit);
 }
 
 // A speech server on 127.0.0.1 whose answer the test chooses per request.

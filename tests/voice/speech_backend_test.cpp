@@ -1,6 +1,7 @@
 // Speech backends against stand-ins of their servers on loopback: the
 // request each one sends, how each answer is read, and the download
 // worker's fallback to the bundled voices when a backend fails.
+#include "support/wait_until.h"
 #include "voice_fixture.h"
 
 #include "core/ui_dispatcher.h"
@@ -22,17 +23,7 @@ using glx::test::SpeechStandIn;
 using Protocol = SpeechStandIn::Protocol;
 using Answer = SpeechStandIn::Answer;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    QCoreApplication::processEvents();
-    return true;
-}
+using glx::test::waitUntil;
 
 SpeechBackendConfig configFor(const SpeechStandIn& server, const core::SpeechSettings& settings = {}) {
     QString error;
