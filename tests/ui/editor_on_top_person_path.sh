@@ -71,8 +71,14 @@ xprop -id "$editor" WM_TRANSIENT_FOR | grep -q "window id # " || fail "the edito
 xprop -id "$editor" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL || fail "the editor is not modal"
 above "$editor" "$win" || fail "the editor is not above the main window after opening"
 
-# Clicks on the dimmed main window: its log, its title bar.
-for spot in "600 600" "300 400"; do
+# Clicks on the dimmed main window: its title bar (there the window manager
+# hands the click to the editor), then beside and below the editor, which
+# sits in the middle (there the program must hand the focus back). The places
+# come from the window's size: a click beyond its edge lands on the desktop,
+# where the window manager takes the focus from every window.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ "$WIDTH" -gt 200 ] && [ "$HEIGHT" -gt 200 ] || fail "the main window is ${WIDTH}x${HEIGHT}"
+for spot in "$((WIDTH / 3)) -10" "30 $((HEIGHT / 2))" "$((WIDTH / 2)) $((HEIGHT - 15))"; do
   # shellcheck disable=SC2086
   xdotool mousemove --window "$win" $spot click 1
   sleep 1
@@ -84,7 +90,10 @@ done
 
 # The keys go to the editor again, without a click on it: Esc closes it; the
 # main window then takes the close request.
-editorActive() { grep 'murmurix: active ' "$work/murmurix.log" | tail -n 1 | grep -qF "Form3 «Настройки - Elex»"; }
+editorActive() {
+  grep 'murmurix: active ' "$work/murmurix.log" | tail -n 1 | grep -qF "Form3 «Настройки - Elex»" &&
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$editor" ]
+}
 wait_for 30 editorActive || fail "the editor did not take the focus back from the dimmed main window"
 remember_log "$work/murmurix.log"
 xdotool key Escape
