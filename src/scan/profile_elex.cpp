@@ -7,6 +7,7 @@
 #include "recognition/colour_filters.h"
 #include "recognition/image_scale.h"
 #include "recognition/outline_fill.h"
+#include "recognition/outlined_letters.h"
 #include "scan/cycle_runner.h"
 #include "scan/cycle_steps.h"
 #include "scan/profiles.h"
@@ -21,6 +22,10 @@ constexpr int kCaptureWidth = 500;
 constexpr int kNameRows = 34;
 constexpr int kLineTop = 37; // 3 rows below the name strip
 constexpr int kLineRows = 147;
+// A letter of the line at the measured sizes is at most about 30 rows high;
+// a full stop can shrink to two pixels in a window drawn smaller.
+constexpr int kMaxLetterRows = 40;
+constexpr int kMinLetterPixels = 2;
 
 const QString kHero = QStringLiteral("джакс");
 // The game's interface state the voicing works in. The game's menus and
@@ -74,10 +79,17 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     ctx.state.speakerName = text::elexNameCleanup(recognisedText(speaker.lines)).trimmed();
     if (ctx.state.speakerName.isEmpty()) ctx.state.speakerName = kHero;
 
-    recognition::outlineFill(line);
+    // The outline fill's darkness profiles fit the letters of the measured
+    // sizes only; a derived size, resampled to them, keeps the letters'
+    // shapes but not their pixel profiles.
+    if (run.layoutSource)
+        recognition::outlinedLetters(line, kMaxLetterRows, kMinLetterPixels);
+    else
+        recognition::outlineFill(line);
     host.processEvents();
     recognition::bandCrop(line, 6, 16, 4);
     prepared = line;
+    debugImage(host, run.cycleCounter, 4, prepared);
     cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
     pace(ctx, cycle.startMs);
     host.processEvents();

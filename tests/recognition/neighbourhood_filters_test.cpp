@@ -2,6 +2,7 @@
 #include "recognition/multi_frame_filters.h"
 #include "recognition/nwn_filters.h"
 #include "recognition/outline_fill.h"
+#include "recognition/outlined_letters.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,34 @@ TEST(OutlineFillTest, OutlinedStrokesTurnBlackWideLightAreasDoNot) {
     cv::Mat one = filled(1, 1, 255, 255, 255);
     outlineFill(one);
     EXPECT_EQ(test::rgbAt(one, 0, 0), (std::array<int, 3>{kMarkerRed, kMarkerGreen, kMarkerBlue}));
+}
+
+TEST(OutlinedLettersTest, LightShapesWithDarkRimsOfAnySizeTurnBlackTheSceneDoesNot) {
+    // Left half: the dark band behind the line; right half: a light scene.
+    cv::Mat image = filled(80, 60, 20, 20, 20);
+    fillRgb(image, 40, 0, 40, 60, 150, 150, 150);
+    fillRgb(image, 4, 4, 1, 9, 230, 230, 230); // a thin stroke, as a small window draws it
+    fillRgb(image, 9, 4, 3, 1, 230, 230, 230); // and a diagonal of single pixels
+    setRgb(image, 12, 5, 230, 230, 230);
+    setRgb(image, 13, 6, 230, 230, 230);
+    // A stroke whose edge fades through grey before the outline.
+    fillRgb(image, 19, 3, 5, 11, 110, 110, 110);
+    fillRgb(image, 20, 4, 3, 9, 230, 230, 230);
+    fillRgb(image, 27, 10, 2, 1, 230, 230, 230);  // a full stop of two pixels
+    setRgb(image, 31, 10, 230, 230, 230);         // a speck of one
+    fillRgb(image, 34, 2, 2, 45, 230, 230, 230);  // a bar taller than a letter
+    fillRgb(image, 50, 10, 6, 10, 200, 200, 200); // a bright patch in the scene
+    fillRgb(image, 38, 50, 4, 3, 230, 230, 230);  // a shape half on the band, half on the scene
+    outlinedLetters(image, 40, 2);
+    for (const auto& [x, y] : {std::pair{4, 4}, {4, 12}, {11, 4}, {13, 6}, {21, 8}, {27, 10}, {28, 10}})
+        EXPECT_TRUE(isBlack(image, x, y)) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{31, 10}, {34, 20}, {52, 12}, {60, 40}, {39, 51}, {0, 0}, {19, 3}})
+        EXPECT_TRUE(isWhite(image, x, y)) << x << "," << y;
+    EXPECT_EQ(test::countBlack(image), 9 + 3 + 2 + 27 + 2);
+
+    cv::Mat empty;
+    outlinedLetters(empty, 40, 2);
+    EXPECT_TRUE(empty.empty());
 }
 
 TEST(MultiFrameFilterTest, TextColourMustHoldInEveryFrame) {
