@@ -5,9 +5,13 @@
 #include "recognition/image_scale.h"
 #include "recognition/rounding.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace glx::recognition {
@@ -139,6 +143,112 @@ int countHits(const GlyphMask& mask, int y, const std::vector<CompiledTemplate>&
     return hits;
 }
 
+// Where a line kind's lower-case letters stand in its box: the first row of
+// their x-height below the box top and how many rows it spans, as the kind's
+// first hit template draws them.
+struct KindShape {
+    int top = -1;
+    int rows = 0;
+};
+
+KindShape shapeOf(std::span<const GlyphTemplate> group) {
+    KindShape shape;
+    if (group.empty() || group.front().width <= 0) return shape;
+    const GlyphTemplate& t = group.front();
+    int last = -1;
+    for (int y = 0; y < t.height(); ++y) {
+        const std::string_view row =
+            t.cells.substr(static_cast<std::size_t>(y * t.width), static_cast<std::size_t>(t.width));
+        if (row.find('0') == std::string_view::npos) continue;
+        if (shape.top < 0) shape.top = y;
+        last = y;
+    }
+    shape.rows = shape.top < 0 ? 0 : last - shape.top + 1;
+    return shape;
+}
+
+// The x-height of the line below row m inside the box around the centre:
+// the rows from the first to the last whose light pixels reach half the
+// densest row's. Nothing when the box holds fewer than six light pixels in
+// any row.
+std::optional<std::pair<int, int>> xHeightBelow(const cv::Mat& frame, const GlyphMask& mask, int m,
+                                                int depth) {
+    const Strip strip(frame);
+    int left = frame.cols / 2;
+    int right = left;
+    while (left > 0 && strip.boxDark(left - 1, m))
+        --left;
+    while (right + 1 < frame.cols && strip.boxDark(right + 1, m))
+        ++right;
+    std::vector<int> light;
+    for (int y = m + 1; y < std::min(m + 1 + depth, frame.rows); ++y) {
+        int count = 0;
+        for (int x = left; x <= right; ++x)
+            count += mask(y, x) == 0 ? 1 : 0;
+        light.push_back(count);
+    }
+    const int densest = light.empty() ? 0 : *std::max_element(light.begin(), light.end());
+    if (densest < 6) return std::nullopt;
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < static_cast<int>(light.size()); ++i) {
+        if (2 * light[static_cast<std::size_t>(i)] < densest) continue;
+        if (first < 0) first = i;
+        last = i;
+    }
+    return std::pair{m + 1 + first, last - first + 1};
+}
+
+// The line boxes of a strip resampled from a window size the game was not
+// measured at: the hit templates' exact pixels no longer occur, so a line is
+// found by its light letters below a box-dark row, put where the template
+// would have matched, and given the kind whose x-height is nearer its own.
+std::vector<LineBox> findBoxesByText(const cv::Mat& frame, const GlyphMask& mask, const HogwartsParams& p,
+                                     const HitTemplates& templates) {
+    std::vector<LineBox> boxes;
+    const int width = frame.cols;
+    const int height = frame.rows;
+    const Strip strip(frame);
+    const KindShape a = shapeOf(templates.groupA);
+    const KindShape b = shapeOf(templates.groupB);
+    if (a.top < 0 || b.top < 0 || width < p.centreCount || height < p.span ||
+        !strip.centreDark(height - 1, p.halfWidth)) {
+        return boxes;
+    }
+    const int firstRow = height - p.step - 1;
+    int last = height - 1;
+    for (int m = firstRow; m >= 0 && last - m < p.span;) {
+        if (!strip.centreDark(m, p.halfWidth)) {
+            --m;
+            continue;
+        }
+        last = m;
+        const auto xHeight = xHeightBelow(frame, mask, m, std::max(p.heightA, p.heightB));
+        if (!xHeight) {
+            --m;
+            continue;
+        }
+        const auto [xTop, xRows] = *xHeight;
+        const bool kindA = std::abs(xRows - a.rows) < std::abs(xRows - b.rows);
+        const KindShape& kind = kindA ? a : b;
+        // Resampling moves the letters by a row or so: at the box's top row
+        // a line is taken a little closer below it than the kind's own.
+        const bool boxTop = m == 0 || !strip.centreDark(m - 1, p.halfWidth);
+        const int closest = boxTop ? kind.top - 2 : kind.top;
+        if (xTop - m < closest || 2 * xRows < kind.rows) {
+            --m;
+            continue;
+        }
+        const int top = std::max(m, xTop - kind.top);
+        const int boxHeight = kindA ? p.heightA : p.heightB;
+        if (const auto left = strip.boxLeft(top, boxHeight, kindA ? 5 : 3)) {
+            boxes.push_back({*left, width - *left - 2, top, boxHeight, kindA ? p.scaleA : p.scaleB});
+        }
+        m = top - p.step;
+    }
+    return boxes;
+}
+
 std::vector<LineBox> findBoxes(const cv::Mat& frame, const GlyphMask& mask, const HogwartsParams& p,
                                const HitTemplates& templates) {
     std::vector<LineBox> boxes;
@@ -183,7 +293,7 @@ std::vector<LineBox> findBoxes(const cv::Mat& frame, const GlyphMask& mask, cons
 
 } // namespace
 
-void prepareHogwarts(cv::Mat& image, const QString& resolution) {
+void prepareHogwarts(cv::Mat& image, const QString& resolution, bool resampled) {
     ensureBgr(image);
     const HogwartsParams params = paramsFor(resolution);
     const int width = image.cols;
@@ -197,7 +307,9 @@ void prepareHogwarts(cv::Mat& image, const QString& resolution) {
             mask(y, x) = (p[3 * x + 2] < 51 || p[3 * x + 1] < 16) ? 255 : 0;
         }
     }
-    const std::vector<LineBox> boxes = findBoxes(image, mask, params, hogwartsHitTemplates(resolution));
+    const HitTemplates templates = hogwartsHitTemplates(resolution);
+    const std::vector<LineBox> boxes = resampled ? findBoxesByText(image, mask, params, templates)
+                                                 : findBoxes(image, mask, params, templates);
 
     const int resultWidth = boxes.empty() ? 1 : roundHalfEven(width * params.scaleA);
     cv::Mat result(1, std::max(resultWidth, 1), CV_8UC3, cv::Scalar::all(255));

@@ -12,6 +12,9 @@ namespace glx::recognition {
 // for its kind (nearest pixel), below one white row. With no box found the
 // image becomes a single white pixel. The resolution text is the game
 // window's size ("1920x1080"); sizes without templates find no line.
-void prepareHogwarts(cv::Mat& image, const QString& resolution);
+// A strip resampled to that size from a window of another size (`resampled`)
+// keeps the letters' shapes but not the templates' pixels: its lines are
+// found by their light letters under a box-dark row instead.
+void prepareHogwarts(cv::Mat& image, const QString& resolution, bool resampled = false);
 
 } // namespace glx::recognition

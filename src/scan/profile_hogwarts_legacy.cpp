@@ -9,7 +9,7 @@ namespace glx::scan {
 namespace {
 
 void prepare(std::span<const cv::Mat>, cv::Mat& image, const PrepareInput& input) {
-    recognition::prepareHogwarts(image, input.windowSizeText);
+    recognition::prepareHogwarts(image, input.windowSizeText, input.rescaled);
 }
 
 Profile makeProfile() {

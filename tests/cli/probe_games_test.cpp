@@ -101,6 +101,9 @@ TEST_F(ProbeGames, ElexNameStripAndOutlinedLine) {
         {"Elex", {1920, 1200}, "", "Нассира", "Берсерки не любят чужаков у ворот.", "нассира"},
         // No row of this size: the area is derived from 1920x1080 and read at its scale.
         {"Elex", {3840, 2160}, "", "Дюкс", "Держись ближе ко мне, впереди лагерь берсерков.", "дюкс"},
+        // Smaller than any row, read at 1920x1080's scale: the outlined
+        // letters are found by their rims, not by the measured profiles.
+        {"Elex", {1366, 768}, "", "Нассира", "Берсерки не любят чужаков у ворот.", "нассира"},
     };
     unsigned seed = 3;
     for (const Case& c : cases)

@@ -49,6 +49,10 @@ TEST(CliRecognizeProfiles, EveryProfileReadsItsGeneratedSubtitle) {
         // Sizes without a row of their own: the layout is derived.
         {"Fallout 4", {1366, 768}, "Престон", "престон"},
         {"Grand Theft Auto V", {1280, 800}, "", "Нет"},
+        // Resampled boxes: the lines are found by their letters, not by the
+        // hit templates' pixels.
+        {"Hogwarts Legacy", {1920, 1200}, "Себастьян", "себастьян", 3},
+        {"Hogwarts Legacy", {1280, 720}, "Себастьян", "себастьян"},
     };
     for (const Case& c : cases) {
         const QString game = QString::fromUtf8(c.game);

@@ -158,6 +158,37 @@ TEST(HogwartsPreparerTest, TwoLinesOfKindAStackToSeventySevenRows) {
     EXPECT_EQ(blackTop, blackBottom);
 }
 
+// A strip resampled from another window size: the lines' stems are a row
+// longer than any hit template draws them, so only the letters themselves
+// can place the lines.
+TEST(HogwartsPreparerTest, ResampledLinesAreFoundByTheirLetters) {
+    cv::Mat strip = filled(1000, 150, 10, 2, 2);
+    for (const int top : {60, 100}) {
+        for (int k = 0; k < 8; ++k)
+            fillRgb(strip, 100 + 12 * k, top + 9, 2, 12, 230, 230, 230);
+    }
+    cv::Mat byTemplates = strip.clone();
+    prepareHogwarts(byTemplates, "1920x1080");
+    EXPECT_EQ(byTemplates.size(), cv::Size(1, 1));
+
+    prepareHogwarts(strip, "1920x1080", true);
+    ASSERT_EQ(strip.rows, 77); // one white row, then two lines of 38 rows
+    int blackTop = 0;
+    int blackBottom = 0;
+    for (int y = 1; y < 39; ++y) {
+        for (int x = 0; x < strip.cols; ++x) {
+            blackTop += test::isBlack(strip, x, y) ? 1 : 0;
+            blackBottom += test::isBlack(strip, x, y + 38) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(blackTop, 0);
+    EXPECT_EQ(blackTop, blackBottom);
+
+    cv::Mat blank = filled(1000, 150, 10, 2, 2);
+    prepareHogwarts(blank, "1920x1080", true);
+    EXPECT_EQ(blank.size(), cv::Size(1, 1));
+}
+
 TEST(HogwartsPreparerTest, NoBoxGivesOneWhitePixel) {
     struct Case {
         const char* name;
