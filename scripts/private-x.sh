@@ -61,11 +61,14 @@ wait_for() {
 # What a program's log says after a mark: remember_log FILE notes how many
 # lines the log has; said_since TEXT succeeds once a later line holds TEXT, so
 # that a window or a panel shown earlier does not count for the next step.
+# A log that a program just started in the background has not opened yet
+# counts as empty.
 remember_log() {
   said_log="$1"
-  said_mark="$(wc -l <"$1")"
+  said_mark=0
+  if [ -f "$1" ]; then said_mark="$(wc -l <"$1")"; fi
 }
-said_since() { tail -n +"$((said_mark + 1))" "$said_log" | grep -qF -- "$1"; }
+said_since() { tail -n +"$((said_mark + 1))" "$said_log" 2>/dev/null | grep -qF -- "$1"; }
 
 # bind_letters TEXT: puts every letter of TEXT that the keyboard map lacks
 # (Cyrillic on the default map) on a free key of its own, lower and upper
