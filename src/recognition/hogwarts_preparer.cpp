@@ -199,58 +199,20 @@ std::optional<std::pair<int, int>> xHeightBelow(const cv::Mat& frame, const Glyp
     return std::pair{m + 1 + first, last - first + 1};
 }
 
-// The line boxes of a strip resampled from a window size the game was not
-// measured at: the hit templates' exact pixels no longer occur, so a line is
-// found by its light letters below a box-dark row, put where the template
-// would have matched, and given the kind whose x-height is nearer its own.
-std::vector<LineBox> findBoxesByText(const cv::Mat& frame, const GlyphMask& mask, const HogwartsParams& p,
-                                     const HitTemplates& templates) {
-    std::vector<LineBox> boxes;
-    const int width = frame.cols;
-    const int height = frame.rows;
-    const Strip strip(frame);
-    const KindShape a = shapeOf(templates.groupA);
-    const KindShape b = shapeOf(templates.groupB);
-    if (a.top < 0 || b.top < 0 || width < p.centreCount || height < p.span ||
-        !strip.centreDark(height - 1, p.halfWidth)) {
-        return boxes;
-    }
-    const int firstRow = height - p.step - 1;
-    int last = height - 1;
-    for (int m = firstRow; m >= 0 && last - m < p.span;) {
-        if (!strip.centreDark(m, p.halfWidth)) {
-            --m;
-            continue;
-        }
-        last = m;
-        const auto xHeight = xHeightBelow(frame, mask, m, std::max(p.heightA, p.heightB));
-        if (!xHeight) {
-            --m;
-            continue;
-        }
-        const auto [xTop, xRows] = *xHeight;
-        const bool kindA = std::abs(xRows - a.rows) < std::abs(xRows - b.rows);
-        const KindShape& kind = kindA ? a : b;
-        // Resampling moves the letters by a row or so: at the box's top row
-        // a line is taken a little closer below it than the kind's own.
-        const bool boxTop = m == 0 || !strip.centreDark(m - 1, p.halfWidth);
-        const int closest = boxTop ? kind.top - 2 : kind.top;
-        if (xTop - m < closest || 2 * xRows < kind.rows) {
-            --m;
-            continue;
-        }
-        const int top = std::max(m, xTop - kind.top);
-        const int boxHeight = kindA ? p.heightA : p.heightB;
-        if (const auto left = strip.boxLeft(top, boxHeight, kindA ? 5 : 3)) {
-            boxes.push_back({*left, width - *left - 2, top, boxHeight, kindA ? p.scaleA : p.scaleB});
-        }
-        m = top - p.step;
-    }
-    return boxes;
-}
+// A line found at a candidate row: where its box starts and how it is read.
+struct LineAt {
+    int top;
+    int height;
+    double scale;
+    int mirroredMax; // blue and green limit of the box-dark test at the right edge
+};
 
-std::vector<LineBox> findBoxes(const cv::Mat& frame, const GlyphMask& mask, const HogwartsParams& p,
-                               const HitTemplates& templates) {
+// The search shared by both ways of finding a line: from the bottom of the
+// strip upwards over the rows whose centre is box-dark, until `span` rows
+// pass without one; `lineAt` says whether a line starts at such a row, and
+// the search goes on `step` rows above a line's top.
+template <class LineAtRow>
+std::vector<LineBox> searchBoxes(const cv::Mat& frame, const HogwartsParams& p, LineAtRow lineAt) {
     std::vector<LineBox> boxes;
     const int width = frame.cols;
     const int height = frame.rows;
@@ -258,8 +220,6 @@ std::vector<LineBox> findBoxes(const cv::Mat& frame, const GlyphMask& mask, cons
     if (width < p.centreCount || height < p.span || !strip.centreDark(height - 1, p.halfWidth)) {
         return boxes;
     }
-    const std::vector<CompiledTemplate> groupA = compile(templates.groupA);
-    const std::vector<CompiledTemplate> groupB = compile(templates.groupB);
     const int firstRow = height - p.step - 1;
     int last = height - 1;
     for (int m = firstRow; m >= 0 && last - m < p.span;) {
@@ -268,27 +228,55 @@ std::vector<LineBox> findBoxes(const cv::Mat& frame, const GlyphMask& mask, cons
             continue;
         }
         last = m;
-        if (m == firstRow) {
+        const std::optional<LineAt> line = m == firstRow ? std::nullopt : lineAt(strip, m);
+        if (!line) {
             --m;
             continue;
         }
-        const int hitsA = countHits(mask, m, groupA);
-        const int hitsB = countHits(mask, m, groupB);
-        if (hitsB < hitsA && hitsA > 5) {
-            if (const auto left = strip.boxLeft(m, p.heightA, 5)) {
-                boxes.push_back({*left, width - *left - 2, m, p.heightA, p.scaleA});
-            }
-            m -= p.step;
-        } else if (hitsA < hitsB && hitsB > 5) {
-            if (const auto left = strip.boxLeft(m, p.heightB, 3)) {
-                boxes.push_back({*left, width - *left - 2, m, p.heightB, p.scaleB});
-            }
-            m -= p.step;
-        } else {
-            --m;
+        if (const auto left = strip.boxLeft(line->top, line->height, line->mirroredMax)) {
+            boxes.push_back({*left, width - *left - 2, line->top, line->height, line->scale});
         }
+        m = line->top - p.step;
     }
     return boxes;
+}
+
+std::vector<LineBox> findBoxes(const cv::Mat& frame, const GlyphMask& mask, const HogwartsParams& p,
+                               const HitTemplates& templates) {
+    const std::vector<CompiledTemplate> groupA = compile(templates.groupA);
+    const std::vector<CompiledTemplate> groupB = compile(templates.groupB);
+    return searchBoxes(frame, p, [&](const Strip&, int m) -> std::optional<LineAt> {
+        const int hitsA = countHits(mask, m, groupA);
+        const int hitsB = countHits(mask, m, groupB);
+        if (hitsB < hitsA && hitsA > 5) return LineAt{m, p.heightA, p.scaleA, 5};
+        if (hitsA < hitsB && hitsB > 5) return LineAt{m, p.heightB, p.scaleB, 3};
+        return std::nullopt;
+    });
+}
+
+// The line boxes of a strip resampled from a window size the game was not
+// measured at: the hit templates' exact pixels no longer occur, so a line is
+// found by its light letters below a box-dark row, put where the template
+// would have matched, and given the kind whose x-height is nearer its own.
+std::vector<LineBox> findBoxesByText(const cv::Mat& frame, const GlyphMask& mask, const HogwartsParams& p,
+                                     const HitTemplates& templates) {
+    const KindShape a = shapeOf(templates.groupA);
+    const KindShape b = shapeOf(templates.groupB);
+    if (a.top < 0 || b.top < 0) return {};
+    return searchBoxes(frame, p, [&](const Strip& strip, int m) -> std::optional<LineAt> {
+        const auto xHeight = xHeightBelow(frame, mask, m, std::max(p.heightA, p.heightB));
+        if (!xHeight) return std::nullopt;
+        const auto [xTop, xRows] = *xHeight;
+        const bool kindA = std::abs(xRows - a.rows) < std::abs(xRows - b.rows);
+        const KindShape& kind = kindA ? a : b;
+        // Resampling moves the letters by a row or so: at the box's top row
+        // a line is taken a little closer below it than the kind's own.
+        const bool boxTop = m == 0 || !strip.centreDark(m - 1, p.halfWidth);
+        const int closest = boxTop ? kind.top - 2 : kind.top;
+        if (xTop - m < closest || 2 * xRows < kind.rows) return std::nullopt;
+        const int top = std::max(m, xTop - kind.top);
+        return kindA ? LineAt{top, p.heightA, p.scaleA, 5} : LineAt{top, p.heightB, p.scaleB, 3};
+    });
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <string>
 
 namespace glx::recognition {
@@ -139,6 +141,19 @@ cv::Mat hogwartsStrip(std::initializer_list<int> lineTops) {
     return strip;
 }
 
+// Black pixels of the two stacked 38-row lines below the white first row.
+std::pair<int, int> blackInTwoLines(const cv::Mat& strip) {
+    int top = 0;
+    int bottom = 0;
+    for (int y = 1; y < 39; ++y) {
+        for (int x = 0; x < strip.cols; ++x) {
+            top += test::isBlack(strip, x, y) ? 1 : 0;
+            bottom += test::isBlack(strip, x, y + 38) ? 1 : 0;
+        }
+    }
+    return {top, bottom};
+}
+
 TEST(HogwartsPreparerTest, TwoLinesOfKindAStackToSeventySevenRows) {
     cv::Mat strip = hogwartsStrip({60, 100});
     prepareHogwarts(strip, "1920x1080");
@@ -146,14 +161,7 @@ TEST(HogwartsPreparerTest, TwoLinesOfKindAStackToSeventySevenRows) {
     EXPECT_EQ(strip.cols, 1500);
     EXPECT_TRUE(test::isWhite(strip, 0, 0));
     // the light stems are the text: black in the result, in both lines
-    int blackTop = 0;
-    int blackBottom = 0;
-    for (int y = 1; y < 39; ++y) {
-        for (int x = 0; x < strip.cols; ++x) {
-            blackTop += test::isBlack(strip, x, y) ? 1 : 0;
-            blackBottom += test::isBlack(strip, x, y + 38) ? 1 : 0;
-        }
-    }
+    const auto [blackTop, blackBottom] = blackInTwoLines(strip);
     EXPECT_GT(blackTop, 0);
     EXPECT_EQ(blackTop, blackBottom);
 }
@@ -173,14 +181,7 @@ TEST(HogwartsPreparerTest, ResampledLinesAreFoundByTheirLetters) {
 
     prepareHogwarts(strip, "1920x1080", true);
     ASSERT_EQ(strip.rows, 77); // one white row, then two lines of 38 rows
-    int blackTop = 0;
-    int blackBottom = 0;
-    for (int y = 1; y < 39; ++y) {
-        for (int x = 0; x < strip.cols; ++x) {
-            blackTop += test::isBlack(strip, x, y) ? 1 : 0;
-            blackBottom += test::isBlack(strip, x, y + 38) ? 1 : 0;
-        }
-    }
+    const auto [blackTop, blackBottom] = blackInTwoLines(strip);
     EXPECT_GT(blackTop, 0);
     EXPECT_EQ(blackTop, blackBottom);
 
