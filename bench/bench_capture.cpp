@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "private_xvfb.h"
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -23,48 +25,8 @@
 
 namespace {
 
-// A private Xvfb for the life of the program.
-class PrivateXvfb {
-public:
-    PrivateXvfb() {
-        for (int n = 500 + getpid() % 100; n < 700; ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            struct stat st {};
-            if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
-            m_display = ":" + std::to_string(n);
-            m_pid = fork();
-            if (m_pid == 0) {
-                if (!std::freopen("/dev/null", "w", stderr)) _exit(127);
-                execlp("Xvfb", "Xvfb", m_display.c_str(), "-screen", "0", "2560x1440x24", "-nolisten", "tcp",
-                       "+extension", "MIT-SHM", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 250; ++i) {
-                if (stat(socket.c_str(), &st) == 0) return;
-                if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) break;
-                usleep(20000);
-            }
-            stop();
-        }
-        m_display.clear();
-    }
-    ~PrivateXvfb() { stop(); }
-    const std::string& display() const { return m_display; }
-
-private:
-    void stop() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    pid_t m_pid = -1;
-    std::string m_display;
-};
-
 PrivateXvfb& server() {
-    static PrivateXvfb xvfb;
+    static PrivateXvfb xvfb(500, "2560x1440x24");
     return xvfb;
 }
 
