@@ -143,6 +143,18 @@ int countHits(const GlyphMask& mask, int y, const std::vector<CompiledTemplate>&
     return hits;
 }
 
+// A resampled strip's letters have soft edges, which the two-level mask
+// turns into ragged ones; in a line box the text is read in grey instead:
+// the box's own grey is white, from a grey of 150 up the text is black.
+constexpr int kBoxGrey = 10;
+constexpr int kTextGrey = 150;
+
+std::uint8_t greyText(const std::uint8_t* bgr) {
+    const int grey = (bgr[0] + bgr[1] + bgr[2]) / 3;
+    return static_cast<std::uint8_t>(
+        std::clamp(255 - (grey - kBoxGrey) * 255 / (kTextGrey - kBoxGrey), 0, 255));
+}
+
 // Where a line kind's lower-case letters stand in its box: the first row of
 // their x-height below the box top and how many rows it spans, as the kind's
 // first hit template draws them.
@@ -311,7 +323,7 @@ void prepareHogwarts(cv::Mat& image, const QString& resolution, bool resampled) 
             }
             std::uint8_t* out = line.ptr<std::uint8_t>(row);
             for (int x = std::max(it->left, 0); x <= std::min(it->right, width - 1); ++x) {
-                const std::uint8_t v = mask(y, x);
+                const std::uint8_t v = resampled ? greyText(image.ptr<std::uint8_t>(y) + 3 * x) : mask(y, x);
                 out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = v;
             }
         }

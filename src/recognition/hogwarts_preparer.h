@@ -14,7 +14,8 @@ namespace glx::recognition {
 // window's size ("1920x1080"); sizes without templates find no line.
 // A strip resampled to that size from a window of another size (`resampled`)
 // keeps the letters' shapes but not the templates' pixels: its lines are
-// found by their light letters under a box-dark row instead.
+// found by their light letters under a box-dark row instead, and copied in
+// grey (light text dark, the box white) rather than through the mask.
 void prepareHogwarts(cv::Mat& image, const QString& resolution, bool resampled = false);
 
 } // namespace glx::recognition

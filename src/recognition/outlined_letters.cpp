@@ -73,12 +73,31 @@ void outlinedLetters(cv::Mat& image, int maxLetterHeight, int minArea) {
         letter[i] = h <= maxLetterHeight && area >= minArea && rim[i] > 0 &&
                     darkRim[i] * 5 >= rim[i] * kDarkRimPerFive;
     }
+    // The letters black; the pixels beside them keep their soft edge, the
+    // darker the lighter they were, so that OCR sees letters as drawn rather
+    // than ragged; everything else white.
+    cv::Mat keep(height, width, CV_8U);
     for (int y = 0; y < height; ++y) {
         const auto* own = labels.ptr<int>(y);
+        auto* k = keep.ptr<std::uint8_t>(y);
+        for (int x = 0; x < width; ++x)
+            k[x] = letter[static_cast<size_t>(own[x])] ? 255 : 0;
+    }
+    cv::Mat beside;
+    cv::dilate(keep, beside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    for (int y = 0; y < height; ++y) {
+        const auto* k = keep.ptr<std::uint8_t>(y);
+        const auto* b = beside.ptr<std::uint8_t>(y);
+        const auto* g = grey.ptr<std::uint8_t>(y);
         auto* px = image.ptr<std::uint8_t>(y);
         for (int x = 0; x < width; ++x) {
-            const std::uint8_t v = letter[static_cast<size_t>(own[x])] ? 0 : 255;
-            px[3 * x] = px[3 * x + 1] = px[3 * x + 2] = v;
+            int v = 255;
+            if (k[x] != 0) {
+                v = 0;
+            } else if (b[x] != 0) {
+                v = std::clamp(255 - g[x] * 255 / (255 - kLightBelow), 0, 255);
+            }
+            px[3 * x] = px[3 * x + 1] = px[3 * x + 2] = static_cast<std::uint8_t>(v);
         }
     }
 }

@@ -241,9 +241,13 @@ TEST(OutlinedLettersTest, LightShapesWithDarkRimsOfAnySizeTurnBlackTheSceneDoesN
     outlinedLetters(image, 40, 2);
     for (const auto& [x, y] : {std::pair{4, 4}, {4, 12}, {11, 4}, {13, 6}, {21, 8}, {27, 10}, {28, 10}})
         EXPECT_TRUE(isBlack(image, x, y)) << x << "," << y;
-    for (const auto& [x, y] : {std::pair{31, 10}, {34, 20}, {52, 12}, {60, 40}, {39, 51}, {0, 0}, {19, 3}})
+    for (const auto& [x, y] : {std::pair{31, 10}, {34, 20}, {52, 12}, {60, 40}, {39, 51}, {0, 0}, {25, 8}})
         EXPECT_TRUE(isWhite(image, x, y)) << x << "," << y;
     EXPECT_EQ(test::countBlack(image), 9 + 3 + 2 + 27 + 2);
+    // Beside a letter its soft edge stays, the lighter the darker: the grey
+    // rim (110) nearly black, the dark outline (20) nearly white.
+    EXPECT_EQ(test::rgbAt(image, 19, 3), (std::array<int, 3>{40, 40, 40}));
+    EXPECT_EQ(test::rgbAt(image, 3, 4), (std::array<int, 3>{216, 216, 216}));
 
     cv::Mat empty;
     outlinedLetters(empty, 40, 2);
