@@ -54,9 +54,10 @@ SpeechServer::SpeechServer(SpeechService::TokenCheck check)
     // second server listen on it too and take half of the connections.
     // SO_REUSEADDR only lets a restarted server bind while the old
     // connections linger in TIME_WAIT.
-    m_http->set_socket_options([](socket_t sock) {
+    m_http->set_socket_options([this](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        m_listenSocket = sock;
     });
     m_http->route(kSpeechPath, [this](const HttpRequest& req) {
         const QueryParams q = parseQuery(req.target);
@@ -117,6 +118,10 @@ bool SpeechServer::bind(const std::string& host, int port) {
         return false;
     }
     if (port != 0) m_port = port;
+    // The HTTP library listens with a backlog of 5: when many players'
+    // clients connect at once, the rest wait for the kernel to retry their
+    // handshakes, seconds later. Listening again only enlarges the queue.
+    if (m_listenSocket >= 0) ::listen(m_listenSocket, SOMAXCONN);
     return true;
 }
 

@@ -51,6 +51,7 @@ private:
     SpeechService m_service;
     std::thread m_thread;
     int m_port = 0;
+    int m_listenSocket = -1; // the socket bind() made, while it lives
     std::string m_bindError;
     bool m_trustProxy = false;
 };
