@@ -17,4 +17,11 @@ int textLineRows(const cv::Mat& prepared);
 // before recognition. Returns the factor used (1: left as it is).
 int enlargeSmallText(cv::Mat& prepared);
 
+// A two-level prepared strip (black and white only) made from a capture that
+// was enlarged to a measured size carries the enlargement's steps on every
+// stroke, which the engine reads worse than soft edges: its edges are
+// softened by a slight blur. A strip with greys already is left as it is.
+// Returns whether the strip was changed.
+bool softenEnlargedSteps(cv::Mat& prepared);
+
 } // namespace glx::recognition

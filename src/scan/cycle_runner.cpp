@@ -1,5 +1,4 @@
 #include "scan/cycle_runner.h"
-#include <opencv2/imgproc.hpp>
 
 #include "capture/scale.h"
 #include "core/text_replace.h"
@@ -371,8 +370,9 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
                 host.showPreview(prepared);
                 // After the preview: the window shows the strip as prepared.
                 if (!prepared.empty()) recognition::enlargeSmallText(prepared);
-                if (!prepared.empty() && run.layoutSource && getenv("GLX_PB") && (getenv("GLX_PBALL") || run.layoutSource->scale < 1.0))
-                    cv::GaussianBlur(prepared, prepared, cv::Size(0, 0), atof(getenv("GLX_PB")));
+                // A capture enlarged to the measured scale reads better with soft edges.
+                if (run.layoutSource && run.layoutSource->scale < 1.0)
+                    recognition::softenEnlargedSteps(prepared);
                 if (!prepared.empty()) cycle.ocr = recogniseOnce(ctx, run, prepared);
                 pace(ctx, cycle.startMs);
                 host.processEvents();

@@ -43,5 +43,22 @@ TEST(SmallText, LowLinesAreEnlargedByAWholeFactor) {
     EXPECT_EQ(enlargeSmallText(empty), 1);
 }
 
+TEST(SmallText, OnlyTwoLevelStripsGetSoftEdges) {
+    cv::Mat steps(20, 40, CV_8UC3, cv::Scalar::all(255));
+    steps(cv::Rect(10, 5, 6, 10)).setTo(cv::Scalar::all(0));
+    ASSERT_TRUE(softenEnlargedSteps(steps));
+    const auto grey = [&](int x, int y) { return static_cast<int>(steps.at<cv::Vec3b>(y, x)[0]); };
+    EXPECT_LT(grey(12, 10), 40); // inside the stroke: still dark
+    EXPECT_GT(grey(9, 10), 40);  // the edge: grey now
+    EXPECT_LT(grey(9, 10), 215);
+    EXPECT_EQ(grey(30, 10), 255); // far from it: white
+
+    cv::Mat soft = steps.clone();
+    EXPECT_FALSE(softenEnlargedSteps(soft)); // greys already: left as it is
+    EXPECT_EQ(cv::countNonZero(soft.reshape(1) != steps.reshape(1)), 0);
+    cv::Mat empty;
+    EXPECT_FALSE(softenEnlargedSteps(empty));
+}
+
 } // namespace
 } // namespace glx::recognition
