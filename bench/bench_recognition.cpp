@@ -10,6 +10,7 @@
 #include "recognition/multi_frame_filters.h"
 #include "recognition/nwn_filters.h"
 #include "recognition/outline_fill.h"
+#include "recognition/outlined_letters.h"
 #include "recognition/rdr2_preparer.h"
 
 #include <benchmark/benchmark.h>
@@ -177,8 +178,8 @@ void BM_BoxAndBlob(benchmark::State& state) {
 }
 BENCHMARK(BM_BoxAndBlob)->Unit(benchmark::kMillisecond);
 
-void BM_OutlineFill(benchmark::State& state) {
-    // light letters with dark outlines over the scene
+// Light letters with dark outlines over the scene.
+cv::Mat outlinedStrip() {
     cv::Mat strip = strip1920().clone();
     for (int top = 20; top + 30 < strip.rows; top += 40) {
         for (int x = 240; x < 1680; x += 9) {
@@ -186,9 +187,21 @@ void BM_OutlineFill(benchmark::State& state) {
             strip(cv::Rect(x, top + 1, 2, 18)).setTo(cv::Scalar(220, 220, 220));
         }
     }
+    return strip;
+}
+
+void BM_OutlineFill(benchmark::State& state) {
+    const cv::Mat strip = outlinedStrip();
     onCopy(state, strip, [](cv::Mat& m) { outlineFill(m); });
 }
 BENCHMARK(BM_OutlineFill)->Unit(benchmark::kMillisecond);
+
+void BM_OutlinedLetters(benchmark::State& state) {
+    // the same strip, read as a derived size is: letters found by their rims
+    const cv::Mat strip = outlinedStrip();
+    onCopy(state, strip, [](cv::Mat& m) { outlinedLetters(m, 40, 2); });
+}
+BENCHMARK(BM_OutlinedLetters)->Unit(benchmark::kMillisecond);
 
 void BM_HogwartsPreparer(benchmark::State& state) {
     // the "1920x1080" layout: 1000 x 150, two lines of group-A stems in dark boxes
