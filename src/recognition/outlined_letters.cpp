@@ -36,33 +36,24 @@ void outlinedLetters(cv::Mat& image, int maxLetterHeight, int minArea) {
     const int count = cv::connectedComponentsWithStats(light, labels, stats, centroids, 8, CV_32S);
     std::vector<int> rim(static_cast<size_t>(count), 0);
     std::vector<int> darkRim(static_cast<size_t>(count), 0);
-    // Every pixel outside the light regions counts once for each region it
-    // borders (8 neighbours); it is dark rim when an outline is near it.
+    // The edge of a region: its pixels with a neighbour above, below, left or
+    // right outside it (or the image's border). An edge pixel is outlined when
+    // the darkest pixel within two of it is dark.
     const int width = image.cols;
     const int height = image.rows;
-    std::vector<int> seen;
     for (int y = 0; y < height; ++y) {
         const auto* own = labels.ptr<int>(y);
+        const auto* up = y > 0 ? labels.ptr<int>(y - 1) : nullptr;
+        const auto* down = y + 1 < height ? labels.ptr<int>(y + 1) : nullptr;
         const auto* dark = nearestDark.ptr<std::uint8_t>(y);
         for (int x = 0; x < width; ++x) {
-            if (own[x] != 0) continue;
-            seen.clear();
-            for (int dy = -1; dy <= 1; ++dy) {
-                const int ny = y + dy;
-                if (ny < 0 || ny >= height) continue;
-                const auto* row = labels.ptr<int>(ny);
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx;
-                    if (nx < 0 || nx >= width || row[nx] == 0) continue;
-                    if (std::find(seen.begin(), seen.end(), row[nx]) != seen.end()) continue;
-                    seen.push_back(row[nx]);
-                }
-            }
-            const bool outlined = 255 - dark[x] > kOutlineAbove;
-            for (const int l : seen) {
-                ++rim[static_cast<size_t>(l)];
-                if (outlined) ++darkRim[static_cast<size_t>(l)];
-            }
+            const int l = own[x];
+            if (l == 0) continue;
+            const bool edge = up == nullptr || down == nullptr || x == 0 || x + 1 == width || up[x] == 0 ||
+                              down[x] == 0 || own[x - 1] == 0 || own[x + 1] == 0;
+            if (!edge) continue;
+            ++rim[static_cast<size_t>(l)];
+            if (255 - dark[x] > kOutlineAbove) ++darkRim[static_cast<size_t>(l)];
         }
     }
     std::vector<std::uint8_t> letter(static_cast<size_t>(count), 0);
