@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace glx::recognition {
 
@@ -155,6 +157,18 @@ private:
     cv::Mat_<int> m_sum;
 };
 
+// The probe rows through the centre columns: the same for every search
+// window of a band, so they are tested once per band before the windows.
+bool centreFits(const BlackCounts& counts, const Rdr2Params& q, int width, int f) {
+    const int cl = width / 2 - q.c;
+    const int cr = width / 2 + q.c;
+    return counts.white(cl, cr, f + 1 + q.o1, f + 1 + q.o1) > q.m1 &&
+           counts.black(cl, cr, f + 1 + q.o2, f + 1 + q.o2) > q.m2 &&
+           counts.black(cl, cr, f + 1 + q.o3, f + 1 + q.o3) > q.m3 &&
+           counts.white(cl, cr, f + 1 + q.o4, f + 1 + q.o4) > q.m4;
+}
+
+// The band and its search window [p, width - p] apart from the centre probes.
 bool lineAt(const BlackCounts& counts, const Rdr2Params& q, int width, int f, int p) {
     const int h = q.h;
     const int c = q.c;
@@ -172,14 +186,6 @@ bool lineAt(const BlackCounts& counts, const Rdr2Params& q, int width, int f, in
         return false;
     }
     if (counts.white(width - p - 1, width - p - 1, f, f + h + 1) + q.tol < h + 2) {
-        return false;
-    }
-    const int cl = width / 2 - c;
-    const int cr = width / 2 + c;
-    if (counts.white(cl, cr, f + 1 + q.o1, f + 1 + q.o1) <= q.m1 ||
-        counts.black(cl, cr, f + 1 + q.o2, f + 1 + q.o2) <= q.m2 ||
-        counts.black(cl, cr, f + 1 + q.o3, f + 1 + q.o3) <= q.m3 ||
-        counts.white(cl, cr, f + 1 + q.o4, f + 1 + q.o4) <= q.m4) {
         return false;
     }
     return counts.black(p + 1, p + 1 + c, f + 1 + q.o3, f + 1 + q.o3) > q.l1 &&
@@ -217,8 +223,41 @@ cv::Mat_<unsigned char> rdr2Mask(const cv::Mat& image, const QString& resolution
 
 namespace {
 
-// The line bands of a mask, stacked below a few white rows.
-GlyphMask findLines(const GlyphMask& mask, const Rdr2Params& q) {
+// A strip enlarged from a smaller window turns the antialiased edge of a
+// full stop into a dot taller than wide, which reads as a comma. A blob that
+// ends on the baseline and is no taller than half the x-height is cut from
+// the top to a square; a comma reaches below the baseline and is left alone.
+void squareBaselineDots(GlyphMask& band, int baseline, int xHeight) {
+    cv::Mat ink = band == 0;
+    cv::Mat labels;
+    cv::Mat stats;
+    cv::Mat centroids;
+    const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    for (int i = 1; i < count; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT);
+        const int y = stats.at<int>(i, cv::CC_STAT_TOP);
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH);
+        const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const int bottom = y + h - 1;
+        if (bottom < baseline - 1 || bottom > baseline + 1 || h <= w || 2 * h > xHeight + 1 || w < 2) {
+            continue;
+        }
+        for (int row = y; row <= bottom - w; ++row) {
+            for (int col = x; col < x + w; ++col) {
+                if (labels.at<int>(row, col) == i) {
+                    band(row, col) = 255;
+                }
+            }
+        }
+    }
+}
+
+// The line bands of a mask, stacked below a few white rows. The search
+// walks the row where a line's x-height would start; at each such row the
+// geometries are tried in order, and the first that fits cuts the band at
+// its own height.
+GlyphMask findLines(const GlyphMask& mask, std::span<const Rdr2Params> geometries, bool squareDots) {
+    const Rdr2Params& q = geometries.front();
     const int width = mask.cols;
     const int height = mask.rows;
     GlyphMask output(q.s, width, static_cast<unsigned char>(255));
@@ -226,24 +265,59 @@ GlyphMask findLines(const GlyphMask& mask, const Rdr2Params& q) {
         return output;
     }
     const BlackCounts counts(mask);
-    for (int f = 0; f < height - q.h - 1;) {
-        bool found = false;
-        for (int p = 0; p < width / 2 - q.c - 2; ++p) {
-            if (!lineAt(counts, q, width, f, p)) {
+    int nextBand = 0; // the first row a band may start at
+    for (int xTop = 0; xTop < height; ++xTop) {
+        for (const Rdr2Params& g : geometries) {
+            const int f = xTop - 1 - g.o2;
+            if (f < nextBand || f >= height - g.h - 1 || !centreFits(counts, g, width, f)) {
+                continue;
+            }
+            int p = 0;
+            while (p < width / 2 - g.c - 2 && !lineAt(counts, g, width, f, p)) {
+                ++p;
+            }
+            if (p >= width / 2 - g.c - 2) {
                 continue;
             }
             // The band keeps its columns; the rest of its rows stay white.
-            GlyphMask band(q.h + q.s, width, static_cast<unsigned char>(255));
-            const auto [left, right] = lineColumns(counts, q, width, f, p);
-            mask(cv::Rect(left, f, right - left + 1, q.h))
-                .copyTo(band(cv::Rect(left, 0, right - left + 1, q.h)));
+            GlyphMask band(g.h + g.s, width, static_cast<unsigned char>(255));
+            const auto [left, right] = lineColumns(counts, g, width, f, p);
+            mask(cv::Rect(left, f, right - left + 1, g.h))
+                .copyTo(band(cv::Rect(left, 0, right - left + 1, g.h)));
+            if (squareDots) {
+                squareBaselineDots(band, g.o3 + 1, g.o3 - g.o2 + 1);
+            }
             cv::vconcat(output, band, output);
-            found = true;
+            nextBand = f + g.h + g.t + 1;
             break;
         }
-        f = found ? f + q.h + q.t + 1 : f + 1;
     }
     return output;
+}
+
+// The geometries a strip brought from another window size is searched
+// with: the row's own first, then an x-height a row or two shorter or
+// taller, and a band a row or two deeper above (font hinting at the smaller
+// size moves the capitals away from the x-height) or below (descenders).
+std::vector<Rdr2Params> nearbyGeometries(const Rdr2Params& q) {
+    std::vector<Rdr2Params> out{q};
+    for (const int dx : {0, -1, 1, -2, 2}) {
+        for (int above = 0; above <= 2; ++above) {
+            for (int below = 0; below <= 2; ++below) {
+                if (dx == 0 && above == 0 && below == 0) {
+                    continue;
+                }
+                Rdr2Params g = q;
+                g.o1 += above;
+                g.o2 += above;
+                g.o3 += above + dx;
+                g.o4 += above + dx;
+                g.h += above + dx + below;
+                out.push_back(g);
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -256,24 +330,8 @@ void prepareRdr2(cv::Mat& image, const QString& resolution, bool fitTextHeight) 
     ensureBgr(image);
     const Rdr2Params& q = row->params;
     const GlyphMask mask = maskFor(image, row->group);
-    GlyphMask output = findLines(mask, q);
-    // The search wants the x-height of the row (o2..o3) to the row. Text
-    // brought from another window size may be a row or two taller or lower:
-    // the strip is stretched to the nearby heights until lines are found.
-    if (fitTextHeight && output.rows == q.s && !mask.empty()) {
-        const int xHeight = q.o3 - q.o2 + 1;
-        for (const int off : {-1, 1, -2, 2}) {
-            GlyphMask stretched;
-            const double ratio = static_cast<double>(xHeight) / (xHeight + off);
-            cv::resize(mask, stretched,
-                       cv::Size(mask.cols, std::max(1, static_cast<int>(std::lround(mask.rows * ratio)))), 0,
-                       0, cv::INTER_NEAREST);
-            output = findLines(stretched, q);
-            if (output.rows > q.s) {
-                break;
-            }
-        }
-    }
+    GlyphMask output =
+        fitTextHeight ? findLines(mask, nearbyGeometries(q), true) : findLines(mask, std::span(&q, 1), false);
     for (const TemplatePair& pair : rdr2RewritePairs(resolution)) {
         templateRewrite(output, pair.replacement, pair.search);
     }

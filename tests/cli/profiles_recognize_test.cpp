@@ -49,6 +49,11 @@ TEST(CliRecognizeProfiles, EveryProfileReadsItsGeneratedSubtitle) {
         // Sizes without a row of their own: the layout is derived.
         {"Fallout 4", {1366, 768}, "Престон", "престон"},
         {"Grand Theft Auto V", {1280, 800}, "", "Нет"},
+        // Enlarged from 1366x768 and shrunk from 1920x1200 to the 1920x1080
+        // row: the line search allows the nearby text heights, and the full
+        // stop stays a full stop.
+        {"Red Dead Redemption 2", {1366, 768}, "Хозея", "хозея"},
+        {"Red Dead Redemption 2", {1920, 1200}, "Хозея", "хозея"},
         // Resampled boxes: the lines are found by their letters, not by the
         // hit templates' pixels.
         {"Hogwarts Legacy", {1920, 1200}, "Себастьян", "себастьян", 3},

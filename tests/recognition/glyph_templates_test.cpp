@@ -284,7 +284,8 @@ TEST(Rdr2PreparerTest, OffCentreLineKeepsBothEnds) {
 
 // A centred 1920x1080 line whose letters' x-height is the measured one, one
 // row more, two rows less: text brought from another window size. The
-// search as measured finds only the first; asked to fit, it finds them all.
+// search as measured finds only the first; asked to fit, it finds them all,
+// each in a band as much taller or lower as its x-height.
 TEST(Rdr2PreparerTest, RescaledTextIsFittedToTheMeasuredHeight) {
     for (const int xHeight : {15, 16, 13}) {
         cv::Mat strip = filled(860, 60, 0, 0, 0);
@@ -294,9 +295,32 @@ TEST(Rdr2PreparerTest, RescaledTextIsFittedToTheMeasuredHeight) {
         prepareRdr2(asMeasured, "1920x1080");
         prepareRdr2(strip, "1920x1080", true);
         EXPECT_EQ(asMeasured.rows, xHeight == 15 ? 2 + 27 + 2 : 2) << xHeight;
-        EXPECT_EQ(strip.rows, 2 + 27 + 2) << xHeight;
+        EXPECT_EQ(strip.rows, 2 + 27 + (xHeight - 15) + 2) << xHeight;
         EXPECT_GT(test::countBlack(strip), 0) << xHeight;
     }
+}
+
+// Enlarged text turns a full stop into a dot taller than wide (read as a
+// comma): in a rescaled strip it is cut to a square on the baseline, while a
+// comma, which reaches below the baseline, keeps its shape.
+TEST(Rdr2PreparerTest, RescaledFullStopIsSquaredAndCommaKept) {
+    cv::Mat strip = filled(860, 60, 0, 0, 0);
+    for (int x = 200; x < 660; ++x)
+        if (x % 6 < 4) fillRgb(strip, x, 17, 1, 15, 200, 200, 200); // x-height rows 17..31
+    fillRgb(strip, 666, 25, 5, 7, 200, 200, 200);                   // a 5x7 dot on the baseline
+    fillRgb(strip, 680, 27, 3, 8, 200, 200, 200);                   // a comma down to row 34
+    cv::Mat asMeasured = strip.clone();
+    prepareRdr2(asMeasured, "1920x1080");
+    prepareRdr2(strip, "1920x1080", true);
+    ASSERT_EQ(strip.rows, 2 + 27 + 2);
+    const auto out = [](int row) { return 2 + row - 10; }; // the band starts at row 10
+    EXPECT_TRUE(test::isWhite(strip, 668, out(26)));
+    EXPECT_TRUE(test::isBlack(strip, 668, out(27)));
+    EXPECT_TRUE(test::isBlack(strip, 668, out(31)));
+    EXPECT_TRUE(test::isBlack(strip, 681, out(27)));
+    EXPECT_TRUE(test::isBlack(strip, 681, out(34)));
+    // Read as measured, the dot is left as drawn.
+    EXPECT_TRUE(test::isBlack(asMeasured, 668, out(25)));
 }
 
 TEST(Rdr2PreparerTest, UnknownSizesLeaveTheImageAndBadInputIsSafe) {
