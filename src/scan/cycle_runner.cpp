@@ -340,7 +340,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
             PrepareInput input{cycle.sizes.window, g.W, g.H, screen.width, run.nameRows};
             if (run.layoutSource) {
                 for (cv::Mat& frame : frames)
-                    toMeasuredScale(frame, *run.layoutSource);
+                    toMeasuredScale(frame, *run.layoutSource, profile.shrink);
                 input.windowSizeText = run.layoutSource->sizeText;
                 input.W = run.layoutSource->W;
                 input.H = run.layoutSource->H;

@@ -159,16 +159,20 @@ std::optional<LayoutValues> deriveLayout(const QVector<LayoutRow>& rows, int W, 
     return values;
 }
 
-void toMeasuredScale(cv::Mat& frame, const LayoutSource& source) {
+void toMeasuredScale(cv::Mat& frame, const LayoutSource& source, Shrink shrink) {
     if (frame.empty() || source.rect.w <= 0 || source.rect.h <= 0) return;
     if (frame.cols == source.rect.w && frame.rows == source.rect.h) return;
     // Whole pixels, enlarging or shrinking: the preparers' colour classes are
     // exact, and an interpolated pixel between a letter and the scene is in
     // none of them. Measured on the fidelity report: bilinear enlarging loses
     // a third of the lines at 1366x768; area-averaged shrinking reads 37 of
-    // 48 lines at 2560x1600 over six games, whole pixels 40.
+    // 48 lines at 2560x1600 over six games, whole pixels 40. The outlined
+    // letters of some games lose their thin strokes to dropped rows, though:
+    // their profiles ask for averaging.
+    const bool smaller = source.rect.w < frame.cols || source.rect.h < frame.rows;
+    const int interpolation = smaller && shrink == Shrink::Averaged ? cv::INTER_AREA : cv::INTER_NEAREST;
     cv::Mat out;
-    cv::resize(frame, out, cv::Size(source.rect.w, source.rect.h), 0, 0, cv::INTER_NEAREST);
+    cv::resize(frame, out, cv::Size(source.rect.w, source.rect.h), 0, 0, interpolation);
     frame = out;
 }
 

@@ -65,8 +65,9 @@ int nearestMeasuredSize(const std::vector<QSize>& sizes, int W, int H);
 // it. Nothing for an unreadable size or a profile without rows.
 std::optional<LayoutValues> deriveLayout(const QVector<LayoutRow>& rows, int W, int H);
 
-// Brings a capture of the derived area to the measured row's area size.
-void toMeasuredScale(cv::Mat& frame, const LayoutSource& source);
+// Brings a capture of the derived area to the measured row's area size;
+// `shrink` says how a larger capture is reduced.
+void toMeasuredScale(cv::Mat& frame, const LayoutSource& source, Shrink shrink = Shrink::WholePixels);
 
 // The log lines of a derived and of an unreadable size.
 QString derivedSizeLine(int W, int H, const QString& measuredSize);

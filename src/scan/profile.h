@@ -160,11 +160,19 @@ struct DebugFile {
 };
 
 // A game profile: data plus the few steps in which a game really differs.
+// Whole pixels keep the colour classes of a preparer exact; averaging keeps
+// the thin strokes of letters that a preparer finds by their edges.
+enum class Shrink { WholePixels, Averaged };
+
 struct Profile {
     // Layout: rows by window size, or a computed layout (which always applies).
     QVector<LayoutRow> layout;
     ComputedLayout computedLayout = nullptr;
     LabelKind label = LabelKind::ScreenSize;
+
+    // How a capture of a larger derived area is brought down to the measured
+    // row's scale (a smaller one is always enlarged by whole pixels).
+    Shrink shrink = Shrink::WholePixels;
 
     BeforeCapture beforeCapture = nullptr;
     int frames = 1;                        // more than one: taken kFrameIntervalMs apart

@@ -23,6 +23,9 @@ Profile makeProfile() {
         rangeRow(3390, 3490, 1390, 1490, 970, 1095, 172),
     };
     p.frames = 3;
+    // 28 of 32 subtitles at 1920x1200 and 2560x1600 read right shrunk by
+    // whole pixels, 31 averaged.
+    p.shrink = Shrink::Averaged;
     p.prepare = &prepare;
     p.gate = 75;
     p.parseMode = ParseMode::ColonBlank;

@@ -3,6 +3,7 @@
 #include "scripted_host.h"
 
 #include "scan/cycle_runner.h"
+#include "scan/derived_layout.h"
 #include "scan/game_identity.h"
 #include "scan/profiles.h"
 #include "support/program_folder.h"
@@ -107,6 +108,35 @@ TEST(ProfileLayouts, DerivedFromTheNearestMeasuredRow) {
     ASSERT_TRUE(measured.has_value());
     EXPECT_FALSE(measured->derivedFrom.has_value());
     EXPECT_EQ(measured->rect, (SubtitleRect{356, 533, 568, 140}));
+}
+
+// A capture larger than the measured area is brought down by whole pixels,
+// which can drop a thin stroke altogether, unless the profile asks for
+// averaging; a smaller one is always enlarged by whole pixels.
+TEST(ProfileLayouts, DerivedCaptureIsShrunkAsTheProfileAsks) {
+    const LayoutSource source{"1920x1080", 1920, 1080, {0, 0, 6, 3}, 0, 4.0 / 3.0};
+    cv::Mat strip(4, 8, CV_8UC3, cv::Scalar::all(255));
+    strip.row(3).setTo(cv::Scalar::all(0)); // a stroke one row thin
+    double darkest = 0;
+    cv::Mat dropped = strip.clone();
+    toMeasuredScale(dropped, source, Shrink::WholePixels);
+    ASSERT_EQ(dropped.size(), cv::Size(6, 3));
+    cv::minMaxLoc(dropped.reshape(1), &darkest);
+    EXPECT_EQ(darkest, 255);
+    cv::Mat averaged = strip.clone();
+    toMeasuredScale(averaged, source, Shrink::Averaged);
+    ASSERT_EQ(averaged.size(), cv::Size(6, 3));
+    cv::minMaxLoc(averaged.reshape(1), &darkest);
+    EXPECT_LT(darkest, 255);
+    EXPECT_EQ(findProfile("Elex")->shrink, Shrink::Averaged);
+    EXPECT_EQ(findProfile("Red Dead Redemption 2")->shrink, Shrink::WholePixels);
+
+    cv::Mat small(2, 4, CV_8UC3, cv::Scalar::all(255));
+    small.at<cv::Vec3b>(1, 1) = cv::Vec3b(0, 0, 0);
+    toMeasuredScale(small, source, Shrink::Averaged);
+    ASSERT_EQ(small.size(), cv::Size(6, 3));
+    const cv::Mat values = small.reshape(1);
+    EXPECT_EQ(cv::countNonZero((values != 0) & (values != 255)), 0); // no greys made
 }
 
 TEST(ProfileTable, EveryGameHasAnIdentityAndAProfile) {

@@ -12,6 +12,7 @@
 // is not known for sure, in one family kept out of all tuning ("unseen").
 //
 //   subtitle-fidelity [--per-row N] [--game TITLE ...] [--size WxH] [--plain] [--no-unseen] [--verbose]
+//                     [--save-misses FOLDER]
 //
 // Needs GLOSSIVOX_HOME (or the program's own folder) to hold the program data.
 #include "frame_generator.h"
@@ -26,6 +27,7 @@
 #include "text/cleanup.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -158,12 +160,25 @@ enum class Drawing {
     Unseen, // the variation in a font family no filter was tuned on
 };
 
+const char* styleName(Drawing drawing) {
+    switch (drawing) {
+    case Drawing::Plain:
+        return "plain";
+    case Drawing::Varied:
+        return "varied";
+    case Drawing::Unseen:
+        return "unseen";
+    }
+    return "";
+}
+
 // A family kept out of the generator's variation and of every choice tuned
 // on it: real game fonts are none of the tuned ones either.
 const QString kUnseenFamily = QStringLiteral("URW Gothic");
 
+// `missDir`: where the first frame of every missed subtitle is saved (none when empty).
 RowResult measure(const QString& game, QSize size, const QString& mode, int count, unsigned seedBase,
-                  Drawing drawing) {
+                  Drawing drawing, const QString& missDir) {
     RowResult result;
     const glx::scan::Profile* profile = glx::scan::findProfile(game);
     GeneratedScreen screen(game, size);
@@ -185,6 +200,7 @@ RowResult measure(const QString& game, QSize size, const QString& mode, int coun
     const bool fontKnown = glx::framegen::fontKnownGame(game);
     std::vector<std::pair<Dialogue, size_t>> shown; // dialogue, voiced count before its cycle
     shown.reserve(static_cast<size_t>(count));
+    std::vector<glx::framegen::FrameRequest> requests; // the frames drawn for `shown`
     int next = 0;
     auto showNext = [&]() -> bool {
         while (next < count * 3) {
@@ -205,6 +221,7 @@ RowResult measure(const QString& game, QSize size, const QString& mode, int coun
             screen.show(request);
             if (!screen.ok()) continue; // this variation does not fit: draw another
             shown.emplace_back(d, host.voicedLines().size());
+            requests.push_back(request);
             return true;
         }
         return false;
@@ -237,8 +254,20 @@ RowResult measure(const QString& game, QSize size, const QString& mode, int coun
         ++result.shown;
         if (right) {
             ++result.right;
-        } else if (result.misses.size() < 3) {
+            continue;
+        }
+        if (result.misses.size() < 3)
             result.misses << got + QStringLiteral("   (shown: ") + d.speaker + u'^' + d.line + u')';
+        if (!missDir.isEmpty()) {
+            const QString file = QStringLiteral("%1/%2_%3x%4%5_%6_%7.png")
+                                     .arg(missDir, QString(game).remove(u' '))
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(mode.isEmpty() ? QString() : u'_' + mode)
+                                     .arg(QString::fromUtf8(styleName(drawing)))
+                                     .arg(i + 1);
+            if (!glx::framegen::renderFrame(requests[i]).save(file))
+                std::fprintf(stderr, "subtitle-fidelity: cannot write %s\n", qPrintable(file));
         }
     }
     return result;
@@ -251,18 +280,6 @@ const QSize kCommonSizes[] = {{1280, 720},  {1280, 800},  {1366, 768},  {1680, 1
 // 95 % from 1920x1080 up, 90 % on smaller screens.
 double goalFor(QSize size) {
     return size.width() >= 1920 && size.height() >= 1080 ? 95.0 : 90.0;
-}
-
-const char* styleName(Drawing drawing) {
-    switch (drawing) {
-    case Drawing::Plain:
-        return "plain";
-    case Drawing::Varied:
-        return "varied";
-    case Drawing::Unseen:
-        return "unseen";
-    }
-    return "";
 }
 
 } // namespace
@@ -282,12 +299,18 @@ int main(int argc, char** argv) {
         {"plain", "Draw every subtitle in the game's plain style (no variation)."},
         {"player-seed", "Seed of the player-made game's style (default: drawn at random per run).", "n"},
         {"no-unseen", "Leave out the rows drawn in the unseen font family."},
+        {"save-misses", "Save the first frame of every missed subtitle into this folder.", "folder"},
     });
     parser.process(app);
     const int perRow = std::max(1, parser.value("per-row").toInt());
     const QStringList onlyGames = parser.values("game");
     const QString onlySize = parser.value("size");
     const bool plain = parser.isSet("plain");
+    const QString missDir = parser.value("save-misses");
+    if (!missDir.isEmpty() && !QDir().mkpath(missDir)) {
+        std::fprintf(stderr, "subtitle-fidelity: cannot create the folder %s\n", qPrintable(missDir));
+        return 1;
+    }
 
     std::printf("%-26s %-10s %-9s %-7s %8s %7s\n", "profile", "size", "mode", "style", "right", "share");
     bool allGoals = true;
@@ -314,8 +337,8 @@ int main(int argc, char** argv) {
             const QStringList modes = glx::framegen::probeGameModes(game);
             for (const QString& mode : modes) {
                 for (const Drawing drawing : drawings) {
-                    const RowResult r =
-                        measure(game, size, mode, perRow, static_cast<unsigned>(qHash(game) % 97u), drawing);
+                    const RowResult r = measure(game, size, mode, perRow,
+                                                static_cast<unsigned>(qHash(game) % 97u), drawing, missDir);
                     if (r.shown == 0) {
                         if (modes.size() > 1) continue; // this mode does not fit the size
                         std::printf("%-26s %-10s %-9s %-7s %12s\n", qPrintable(game), qPrintable(sizeText),
