@@ -124,7 +124,7 @@ bool sameBytes(const cv::Mat& a, const cv::Mat& b) {
     return true;
 }
 
-constexpr size_t kRememberedRecognitions = 3;
+constexpr size_t kRememberedRecognitions = 4;
 
 } // namespace
 

@@ -38,8 +38,9 @@ public:
     std::any profileState;
 
     // The last answers of the OCR call in this run, by input (see
-    // recogniseOnce() in the cycle runner). A cycle recognises at most two
-    // images (a name strip and a line), so three entries keep both.
+    // recogniseOnce() in the cycle runner). A cycle recognises at most three
+    // images (a name strip and a line prepared two ways), so four entries
+    // keep them all.
     struct Recognition {
         cv::Mat input;
         QString language;

@@ -15,6 +15,8 @@
 #include "text/cleanup.h"
 #include "text/line_join.h"
 
+#include <opencv2/core.hpp>
+
 namespace glx::scan {
 namespace {
 
@@ -81,16 +83,35 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
 
     // The outline fill's darkness profiles fit the letters of the measured
     // sizes only; a derived size, resampled to them, keeps the letters'
-    // shapes but not their pixel profiles.
-    if (run.layoutSource)
-        recognition::outlinedLetters(line, kMaxLetterRows, kMinLetterPixels);
-    else
-        recognition::outlineFill(line);
+    // shapes but not their pixel profiles, and is read from the outlined
+    // letters alone. At a measured size both are read and the surer reading
+    // wins: the fill loses letters of fonts other than the game's own, the
+    // letters read such fonts whole (87 against 59 of 96 subtitles over the
+    // three measured sizes, the game's own style read right either way).
+    // The letters are found in the line part as captured: squeezed, they
+    // lose the gaps inside them (27 against 20 of 32 subtitles at 1920x1200).
+    cv::Mat letters = capture.rowRange(kLineTop, capture.rows).clone();
+    recognition::outlinedLetters(letters, kMaxLetterRows, kMinLetterPixels);
+    recognition::bandCrop(letters, 6, 16, 4);
     host.processEvents();
-    recognition::bandCrop(line, 6, 16, 4);
-    prepared = line;
+    if (run.layoutSource) {
+        prepared = letters;
+        cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
+    } else {
+        recognition::outlineFill(line);
+        recognition::bandCrop(line, 6, 16, 4);
+        prepared = line;
+        cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
+        // A strip without a letter needs no second reading.
+        if (!letters.empty() && cv::countNonZero(letters.reshape(1) < 128) > 0) {
+            recognition::OcrResult second = recogniseOnce(ctx, run, letters);
+            if (second.confidence > cycle.ocr.confidence) {
+                cycle.ocr = std::move(second);
+                prepared = letters;
+            }
+        }
+    }
     debugImage(host, run.cycleCounter, 4, prepared);
-    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
     pace(ctx, cycle.startMs);
     host.processEvents();
 

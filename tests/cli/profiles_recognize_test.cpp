@@ -79,6 +79,37 @@ TEST(CliRecognizeProfiles, EveryProfileReadsItsGeneratedSubtitle) {
     }
 }
 
+// "Elex" lines drawn in a font other than the game's own, at a measured
+// size: the outline fill loses letters and stops of their lines, the
+// outlined letters read them whole, and the surer of the two readings is voiced.
+TEST(CliRecognizeProfiles, ElexReadsOtherFontsWhole) {
+    glx::test::ProgramFolder folder;
+    QTemporaryDir work;
+    const QString game = QStringLiteral("Elex");
+    framegen::StyleVariation style;
+    style.fontFamily = QStringLiteral("URW Gothic");
+    const framegen::Dialogue lines[] = {
+        {QStringLiteral("Сигрид"), QStringLiteral("Кузнец просит принести ему немного железа.")},
+        {QStringLiteral("Тарек"), QStringLiteral("Никому не говори, что видел меня здесь.")},
+    };
+    int n = 0;
+    for (const framegen::Dialogue& d : lines) {
+        SCOPED_TRACE(d.line.toStdString());
+        framegen::FrameRequest request{game, {1920, 1080}, 4, d, 1};
+        request.variation = style;
+        QString error;
+        const QImage frame = framegen::renderFrame(request, &error);
+        ASSERT_FALSE(frame.isNull()) << error.toStdString();
+        const QString path = savePng(frame, work.filePath(QStringLiteral("elex_%1.png").arg(++n)));
+        const CliRun run = runCliBinary({"recognize", "--game", game, "--screen", path}, 120000);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        ASSERT_EQ(run.outLines().size(), 1) << run.out.toStdString();
+        const QJsonObject voiced = QJsonDocument::fromJson(run.outLines().first().toUtf8()).object();
+        EXPECT_EQ(voiced.value("speaker").toString(), d.speaker.toLower());
+        EXPECT_EQ(voiced.value("text").toString(), d.line.toLower());
+    }
+}
+
 // Several images are the successive captures of the one cycle: a three-frame
 // profile keeps what stays while the scene moves, and a subtitle that is
 // gone from the later images is not read.
