@@ -206,6 +206,20 @@ TEST_F(ProbeGames, NeverwinterDialogueAreaAtEachScale) {
          "Десфер",
          "Чума не щадит никого в этом городе.",
          "десфер"},
+        // The game draws its interface higher on these screens; the profile
+        // corrects the origin for them.
+        {"Neverwinter Nights Enhanced Edition",
+         {1280, 720},
+         "x2",
+         "Тоби",
+         "Таверна открыта всю ночь, странник.",
+         "тоби"},
+        {"Neverwinter Nights Enhanced Edition",
+         {1280, 800},
+         "x2",
+         "Тоби",
+         "Таверна открыта всю ночь, странник.",
+         "тоби"},
     };
     unsigned seed = 41;
     for (const Case& c : cases)

@@ -336,17 +336,24 @@ int neverwinterScale(const QString& mode) {
     return 2;
 }
 
-// A full-screen game: the profile's second pass moves the origin 34 rows down.
-constexpr int kFullScreenShift = 34;
+// A full-screen game: the profile's second pass moves the origin 34 rows
+// down. On a 1280x720 screen the game draws its interface 34 rows higher,
+// on 1280x800 11 rows higher, as the profile expects.
+int neverwinterTop(QSize screen) {
+    constexpr int kFullScreenShift = 34;
+    if (screen == QSize(1280, 720)) return kFullScreenShift - 34;
+    if (screen == QSize(1280, 800)) return kFullScreenShift - 11;
+    return kFullScreenShift;
+}
 
-QRect neverwinterArea(int c) {
-    return QRect(11 * c, kFullScreenShift + 14 * c, 338 * c, 238 * c);
+QRect neverwinterArea(int c, QSize screen) {
+    return QRect(11 * c, neverwinterTop(screen) + 14 * c, 338 * c, 238 * c);
 }
 
 bool drawNeverwinter(QImage& frame, const FrameRequest& request, const QString& mode, const Dialogue& d,
                      QString* error) {
     const int c = neverwinterScale(mode);
-    const QRect area = neverwinterArea(c);
+    const QRect area = neverwinterArea(c, request.windowSize);
     if (354 * c >= request.windowSize.width() || area.bottom() >= request.windowSize.height())
         return fail(error, QStringLiteral("scale %1 does not fit the window").arg(c));
     const StyleVariation* v = request.variation ? &*request.variation : nullptr;
@@ -354,7 +361,8 @@ bool drawNeverwinter(QImage& frame, const FrameRequest& request, const QString& 
     painter.fillRect(area.adjusted(-4 * c, -4 * c, 4 * c, 4 * c), QColor(38, 32, 26));
     painter.fillRect(QRect(area.x() + 4 * c, area.y() + 4 * c, 88 * c, 55 * c), QColor(120, 80, 60));
     painter.fillRect(QRect(area.x() + 24 * c, area.y() + 12 * c, 40 * c, 40 * c), QColor(200, 160, 120));
-    painter.fillRect(QRect(5 * c, kFullScreenShift + 50, 349 * c + 1, 1), QColor(210, 205, 190));
+    painter.fillRect(QRect(5 * c, neverwinterTop(request.windowSize) + 50, 349 * c + 1, 1),
+                     QColor(210, 205, 190));
 
     const QFont nameFont = styleFont(14 * c, true, v);
     const QFont font = styleFont(12 * c, false, v);
@@ -413,7 +421,7 @@ std::optional<QRect> probeGameRect(const QString& game, QSize size, const QStrin
         const auto l = scan::divinity::originalSin2Layout(size.width(), size.height(), gamepad);
         return l ? std::optional<QRect>(toQRect(l->capture)) : std::nullopt;
     }
-    if (game == kNeverwinter) return neverwinterArea(neverwinterScale(mode));
+    if (game == kNeverwinter) return neverwinterArea(neverwinterScale(mode), size);
     if (game == kElex || game == kPathfinder) return profileRect(game, size);
     return std::nullopt;
 }
