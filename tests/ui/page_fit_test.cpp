@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace glx::ui::test {
 namespace {
 
@@ -45,8 +47,22 @@ PageWidths readWidths(QWebEngineView& view) {
     return w;
 }
 
+bool fits(const PageWidths& w, const QWebEngineView& view) {
+    return w.viewport > 0 && std::abs(w.viewport - view.width()) <= 2 && w.content <= w.viewport;
+}
+
+// A page laid out again after a scale change: on a busy machine the layout
+// may take a while, so the widths are read until they fit or time runs out.
 void expectFits(QWebEngineView& view, const char* what) {
-    const PageWidths w = readWidths(view);
+    PageWidths w = readWidths(view);
+    if (!fits(w, view)) {
+        MainWindowFixture::waitUntil(
+            [&] {
+                w = readWidths(view);
+                return fits(w, view);
+            },
+            15000);
+    }
     ASSERT_GT(w.viewport, 0) << what;
     // One CSS pixel per device-independent pixel of the view: a page zoomed
     // again on top of Qt's scale would have a narrower viewport.
@@ -85,9 +101,10 @@ TEST(PageFit, InfoPageAndFaqFillTheirViews) {
 }
 
 // What the X server holds of `window` against what the window paints, both
-// brought to 64 x 48 grey pixels: a window left with a backing store of the
-// old scale shows a clipped picture and blank margins.
-void expectShownAsPainted(QWidget& window) {
+// brought to 64 x 48 grey pixels: the mean difference of a grey pixel. A
+// window left with a backing store of the old scale shows a clipped picture
+// and blank margins.
+double shownAgainstPainted(QWidget& window) {
     const QSize small(64, 48);
     const QImage shown = window.screen()
                              ->grabWindow(window.winId())
@@ -98,12 +115,20 @@ void expectShownAsPainted(QWidget& window) {
                                .toImage()
                                .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                .convertToFormat(QImage::Format_Grayscale8);
-    ASSERT_EQ(shown.size(), small);
+    if (shown.size() != small || painted.size() != small) return 255.0;
     double diff = 0;
     for (int y = 0; y < small.height(); ++y)
         for (int x = 0; x < small.width(); ++x)
             diff += std::abs(qGray(shown.pixel(x, y)) - qGray(painted.pixel(x, y)));
-    EXPECT_LT(diff / (small.width() * small.height()), 8.0) << window.objectName().toStdString();
+    return diff / (small.width() * small.height());
+}
+
+// The window is drawn whole in the new scale: on a busy machine its repaint
+// may reach the X server late, so this waits for it before judging.
+void expectShownAsPainted(QWidget& window) {
+    constexpr double kSameImage = 8.0;
+    MainWindowFixture::waitUntil([&] { return shownAgainstPainted(window) < kSameImage; }, 15000);
+    EXPECT_LT(shownAgainstPainted(window), kSameImage) << window.objectName().toStdString();
 }
 
 // Runs `test` in a process of its own started with `name` set to `value`
