@@ -262,14 +262,17 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
         const text::ParseResult parsed =
             text::parseDialogue(lines, static_cast<int>(ParseMode::Pairs), ctx.state.speakerName);
         ctx.state.speakerName = parsed.speaker;
-        for (const text::DialoguePair& pair : parsed.pairs)
-            out.append(Candidate{pair.speaker, pair.line, pair.line.toLower(), true, std::nullopt});
+        for (const text::DialoguePair& pair : parsed.pairs) {
+            const QString line = text::closeFinalComma(pair.line);
+            out.append(Candidate{pair.speaker, line, line.toLower(), true, std::nullopt});
+        }
         return out;
     }
     case ParseMode::HogwartsPairs: {
-        for (const text::TDialog& entry : text::parseHogwartsLegacy(lines))
-            out.append(Candidate{entry.Name, text::removeBrackets(entry.Text),
-                                 text::removeBrackets(entry.Text), false, entry.Text});
+        for (const text::TDialog& entry : text::parseHogwartsLegacy(lines)) {
+            const QString line = text::closeFinalComma(text::removeBrackets(entry.Text));
+            out.append(Candidate{entry.Name, line, line, false, entry.Text});
+        }
         return out;
     }
     default:
@@ -289,11 +292,12 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
         working = parsed.text;
     }
     if (profile.speaker == SpeakerRule::Nobody) ctx.state.speakerName = kNoSpeaker;
+    working = text::closeFinalComma(working);
     QString line = working.toLower();
     if (profile.removeAngleBrackets) line = removeBracketed(line, u'<', u'>');
     if (profile.removeSquareBrackets) line = removeBracketed(line, u'[', u']');
     // Trimmed: the parse leaves a blank after the last word.
-    const QString cleaned = text::ocrCleanup(line);
+    const QString cleaned = text::closeFinalComma(text::ocrCleanup(line));
     out.append(
         Candidate{ctx.state.speakerName, working, cleaned.trimmed(), true, std::nullopt, cleaned.size()});
     return out;

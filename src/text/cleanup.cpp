@@ -152,6 +152,16 @@ QString ocrCleanup(const QString& text) {
     return applyAll(applyAll(text, ocrSigns()), repairs);
 }
 
+QString closeFinalComma(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    if (end == 0 || text[end - 1] != u',') return text;
+    QString out = text;
+    out[end - 1] = u'.';
+    return out;
+}
+
 QString nameCleanup(const QString& text) {
     const QString out = applyAll(text, nameSignsTable());
     return glx::core::textReplace(out, QStringLiteral(" "), QString(), true, false);

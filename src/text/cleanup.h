@@ -16,6 +16,12 @@ namespace glx::text {
 // Russian words that OCR glues to a leading "а" (" аты " -> " а ты ") and "ябы ".
 QString ocrCleanup(const QString& text);
 
+// A spoken line never ends on a comma, but the engine often reads the full
+// stop after the last word of a subtitle as one: a comma that ends the text
+// (blanks after it aside) becomes a full stop. Any other text is returned
+// as it is.
+QString closeFinalComma(const QString& text);
+
 // The OCR cleanup without the word repairs and keeping "«", then every blank
 // removed: a speaker name as one word (<dr. "ivan" petrov> -> <dr.ivanpetrov>).
 QString nameCleanup(const QString& text);

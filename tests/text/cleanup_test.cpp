@@ -39,6 +39,23 @@ TEST(OcrCleanup, RemovesDebrisAndRepairsWords) {
     }
 }
 
+TEST(CloseFinalComma, OnlyTheCommaThatEndsTheText) {
+    const Case cases[] = {
+        {"ты ещё не готов к этому пути,", "ты ещё не готов к этому пути."},
+        {"Сигнал пропал,  ", "Сигнал пропал.  "}, // the blank the parse leaves stays
+        {"Да, конечно", "Да, конечно"},
+        {"Стой!", "Стой!"},
+        {"ну,,", "ну,."},
+        {",", "."},
+        {"", ""},
+        {"   ", "   "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(closeFinalComma(u8(c.input)), u8(c.expected));
+    }
+}
+
 TEST(NameCleanup, KeepsLeftGuillemetDropsBlanksNoRepairs) {
     const Case cases[] = {
         {"dr. \"ivan\" petrov", "dr.ivanpetrov"},
