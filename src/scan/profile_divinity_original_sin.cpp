@@ -10,6 +10,7 @@
 #include "scan/divinity_layout.h"
 #include "scan/profiles.h"
 #include "scan/scan_host.h"
+#include "text/cleanup.h"
 #include "text/line_join.h"
 
 #include <array>
@@ -211,7 +212,7 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
         name.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, name);
     pace(ctx, cycle.startMs);
     host.processEvents();
-    ctx.state.speakerName = text::joinUntilShort(speaker.lines).trimmed();
+    ctx.state.speakerName = text::nameWithoutTrailingStops(text::joinUntilShort(speaker.lines)).trimmed();
 
     prepared = lineStrip.clone();
     recognition::divinityLineFilter(prepared);

@@ -162,6 +162,13 @@ QString closeFinalComma(const QString& text) {
     return out;
 }
 
+QString nameWithoutTrailingStops(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1].isSpace() || text[end - 1] == u'.' || text[end - 1] == u','))
+        --end;
+    return text.left(end);
+}
+
 QString nameCleanup(const QString& text) {
     const QString out = applyAll(text, nameSignsTable());
     return glx::core::textReplace(out, QStringLiteral(" "), QString(), true, false);

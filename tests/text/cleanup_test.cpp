@@ -56,6 +56,16 @@ TEST(CloseFinalComma, OnlyTheCommaThatEndsTheText) {
     }
 }
 
+TEST(NameWithoutTrailingStops, DropsTheSpecksAfterTheName) {
+    const Case cases[] = {
+        {"Тамара.", "Тамара"}, {"Эбигейл ., ", "Эбигейл"}, {"Д. Артур", "Д. Артур"}, {"...", ""}, {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(nameWithoutTrailingStops(u8(c.input)), u8(c.expected));
+    }
+}
+
 TEST(NameCleanup, KeepsLeftGuillemetDropsBlanksNoRepairs) {
     const Case cases[] = {
         {"dr. \"ivan\" petrov", "dr.ivanpetrov"},
