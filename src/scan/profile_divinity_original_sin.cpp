@@ -212,7 +212,7 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
         name.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, name);
     pace(ctx, cycle.startMs);
     host.processEvents();
-    ctx.state.speakerName = text::nameWithoutTrailingStops(text::joinUntilShort(speaker.lines)).trimmed();
+    ctx.state.speakerName = text::nameFromStrip(text::joinUntilShort(speaker.lines));
 
     prepared = lineStrip.clone();
     recognition::divinityLineFilter(prepared);

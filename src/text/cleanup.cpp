@@ -162,11 +162,14 @@ QString closeFinalComma(const QString& text) {
     return out;
 }
 
-QString nameWithoutTrailingStops(const QString& text) {
+QString nameFromStrip(const QString& text) {
+    qsizetype begin = 0;
     qsizetype end = text.size();
-    while (end > 0 && (text[end - 1].isSpace() || text[end - 1] == u'.' || text[end - 1] == u','))
+    while (begin < end && !text[begin].isLetterOrNumber())
+        ++begin;
+    while (end > begin && !text[end - 1].isLetterOrNumber())
         --end;
-    return text.left(end);
+    return text.mid(begin, end - begin);
 }
 
 QString nameCleanup(const QString& text) {

@@ -22,10 +22,10 @@ QString ocrCleanup(const QString& text);
 // as it is.
 QString closeFinalComma(const QString& text);
 
-// A name read from a strip that holds the name alone: the full stops and
-// commas the engine reads after its last letter (specks, the strip's edge)
-// go, with the blanks around them.
-QString nameWithoutTrailingStops(const QString& text);
+// A name read from a strip that holds the name alone: what the engine reads
+// before its first and after its last letter or digit (full stops, commas,
+// accents from specks and the strip's edges, blanks) goes.
+QString nameFromStrip(const QString& text);
 
 // The OCR cleanup without the word repairs and keeping "«", then every blank
 // removed: a speaker name as one word (<dr. "ivan" petrov> -> <dr.ivanpetrov>).

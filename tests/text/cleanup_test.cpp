@@ -56,13 +56,18 @@ TEST(CloseFinalComma, OnlyTheCommaThatEndsTheText) {
     }
 }
 
-TEST(NameWithoutTrailingStops, DropsTheSpecksAfterTheName) {
+TEST(NameFromStrip, DropsWhatIsReadAroundTheName) {
     const Case cases[] = {
-        {"Тамара.", "Тамара"}, {"Эбигейл ., ", "Эбигейл"}, {"Д. Артур", "Д. Артур"}, {"...", ""}, {"", ""},
+        {"Тамара.", "Тамара"},
+        {"`Эбигейл ., ", "Эбигейл"},
+        {"‘ Д. Артур", "Д. Артур"},
+        {"Агент 47", "Агент 47"},
+        {"...", ""},
+        {"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(nameWithoutTrailingStops(u8(c.input)), u8(c.expected));
+        EXPECT_EQ(nameFromStrip(u8(c.input)), u8(c.expected));
     }
 }
 
