@@ -69,8 +69,12 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     cv::Mat name = capture.rowRange(0, kNameRows).clone();
     // The line part always has 147 rows: taller clients squeeze theirs
     // (area averaging: it keeps thin letters whole, where dropping rows cuts them).
-    cv::Mat line = recognition::stretchTo(capture.rowRange(kLineTop, capture.rows), capture.cols, kLineRows,
-                                          recognition::StretchMode::Halftone);
+    // A derived size reads the line from its outlined letters alone: the
+    // squeezed part is then made for the debug image only.
+    cv::Mat line;
+    if (!run.layoutSource || host.saveDebugImages())
+        line = recognition::stretchTo(capture.rowRange(kLineTop, capture.rows), capture.cols, kLineRows,
+                                      recognition::StretchMode::Halftone);
     debugImage(host, run.cycleCounter, 1, capture);
     debugImage(host, run.cycleCounter, 2, name);
     debugImage(host, run.cycleCounter, 3, line);
