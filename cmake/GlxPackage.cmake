@@ -85,5 +85,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # launcher's scripts and Qt WebEngine's helper process.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "tesseract-ocr-rus, tesseract-ocr-eng, espeak-ng-data, libjs-jquery, libjs-bootstrap4, libqt6webenginecore6-bin")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
+# The Russian spelling dictionary mends misread words of the lines; without
+# it the lines are voiced as read.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, hunspell-ru")
 include(CPack)

@@ -23,6 +23,8 @@ PACKAGES=(
   # recognition
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng
+  # the spelling dictionary that mends misread words of the recognised lines
+  libhunspell-dev hunspell-ru
   # voice
   libcurl4-openssl-dev libsndfile1-dev libsoundtouch-dev libpulse-dev
   libespeak-ng-dev espeak-ng-data

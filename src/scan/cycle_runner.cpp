@@ -8,6 +8,7 @@
 #include "text/cleanup.h"
 #include "text/difference.h"
 #include "text/parse.h"
+#include "text/spelling.h"
 
 #include <algorithm>
 #include <cstring>
@@ -239,6 +240,14 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
                                         const recognition::OcrResult& ocr,
                                         std::optional<ParseMode> parseMode) {
     const ParseMode mode = parseMode.value_or(profile.parseMode);
+    // The words of a Russian line misread by a letter are mended; the
+    // speaker's name is left as read.
+    const text::Spelling* spelling =
+        ctx.sys.GameLangText.contains(QStringLiteral("RUS")) ? text::Spelling::shared() : nullptr;
+    auto finished = [spelling](const QString& line) {
+        const QString closed = text::closeFinalComma(line);
+        return spelling ? spelling->mend(closed) : closed;
+    };
     QVector<Candidate> out;
     QStringList lines = ocr.lines;
     text::ParseResult esoParse;
@@ -263,14 +272,14 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
             text::parseDialogue(lines, static_cast<int>(ParseMode::Pairs), ctx.state.speakerName);
         ctx.state.speakerName = parsed.speaker;
         for (const text::DialoguePair& pair : parsed.pairs) {
-            const QString line = text::closeFinalComma(pair.line);
+            const QString line = finished(pair.line);
             out.append(Candidate{pair.speaker, line, line.toLower(), true, std::nullopt});
         }
         return out;
     }
     case ParseMode::HogwartsPairs: {
         for (const text::TDialog& entry : text::parseHogwartsLegacy(lines)) {
-            const QString line = text::closeFinalComma(text::removeBrackets(entry.Text));
+            const QString line = finished(text::removeBrackets(entry.Text));
             out.append(Candidate{entry.Name, line, line, false, entry.Text});
         }
         return out;
@@ -292,7 +301,7 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
         working = parsed.text;
     }
     if (profile.speaker == SpeakerRule::Nobody) ctx.state.speakerName = kNoSpeaker;
-    working = text::closeFinalComma(working);
+    working = finished(working);
     QString line = working.toLower();
     if (profile.removeAngleBrackets) line = removeBracketed(line, u'<', u'>');
     if (profile.removeSquareBrackets) line = removeBracketed(line, u'[', u']');
@@ -306,6 +315,8 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
 void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile& profile) {
     ScanHost& host = ctx.host;
     ctx.sys.GameLangText = identity.ocrLanguage;
+    // The spelling dictionary loads before the first cycle, not with its line.
+    if (ctx.sys.GameLangText.contains(QStringLiteral("RUS"))) text::Spelling::shared();
     RunState run(profile.ringSize);
     ctx.state.recognitionsReused = 0;
     ctx.state.gameWindowFound = -1;

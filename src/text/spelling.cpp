@@ -1,0 +1,128 @@
+#include "text/spelling.h"
+
+#include <hunspell.h>
+
+#include <QByteArray>
+#include <QFile>
+
+#include <array>
+#include <mutex>
+#include <vector>
+
+namespace glx::text {
+namespace {
+
+// Letters the engine reads for one another in Cyrillic subtitle fonts, both
+// ways: a misread word is tried with each of them swapped at one place.
+constexpr std::array<std::pair<char16_t, char16_t>, 23> kSwaps{{
+    {u'а', u'о'}, {u'а', u'л'}, {u'а', u'д'}, {u'л', u'д'}, {u'ц', u'д'}, {u'т', u'г'},
+    {u'и', u'н'}, {u'н', u'к'}, {u'н', u'ж'}, {u'п', u'н'}, {u'е', u'а'}, {u'е', u'с'},
+    {u'е', u'о'}, {u'ь', u'ы'}, {u'б', u'в'}, {u'э', u'з'}, {u'ж', u'х'}, {u'ш', u'щ'},
+    {u'и', u'й'}, {u'р', u'о'}, {u'в', u'з'}, {u'я', u'а'}, {u'с', u'о'},
+}};
+
+constexpr int kShortestMended = 4;
+
+bool isCyrillicLetter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'а' && u <= u'я') || (u >= u'А' && u <= u'Я') || u == u'ё' || u == u'Ё';
+}
+
+} // namespace
+
+struct Spelling::Impl {
+    Hunhandle* handle = nullptr;
+    mutable std::mutex mutex;
+
+    ~Impl() {
+        if (handle) Hunspell_destroy(handle);
+    }
+
+    bool spell(const QString& word) const {
+        const QByteArray utf8 = word.toUtf8();
+        return Hunspell_spell(handle, utf8.constData()) != 0;
+    }
+};
+
+Spelling::Spelling(const QString& folder) : m(std::make_unique<Impl>()) {
+    const QString aff = folder + QStringLiteral("/ru_RU.aff");
+    const QString dic = folder + QStringLiteral("/ru_RU.dic");
+    if (folder.isEmpty() || !QFile::exists(aff) || !QFile::exists(dic)) return;
+    m->handle = Hunspell_create(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+    if (m->handle && !m->spell(QStringLiteral("лошади"))) {
+        // Not a Russian dictionary after all.
+        Hunspell_destroy(m->handle);
+        m->handle = nullptr;
+    }
+}
+
+Spelling::~Spelling() = default;
+
+bool Spelling::empty() const {
+    return m->handle == nullptr;
+}
+
+bool Spelling::knows(const QString& word) const {
+    if (empty()) return false;
+    std::lock_guard lock(m->mutex);
+    if (m->spell(word)) return true;
+    QString plain = word;
+    plain.replace(u'ё', u'е').replace(u'Ё', u'Е');
+    return plain != word && m->spell(plain);
+}
+
+QString Spelling::mend(const QString& line) const {
+    if (empty()) return line;
+    QString out = line;
+    qsizetype i = 0;
+    while (i < out.size()) {
+        if (!out[i].isLetter()) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        bool plain = true; // Cyrillic small letters only
+        while (end < out.size() && out[end].isLetter()) {
+            plain = plain && isCyrillicLetter(out[end]) && out[end].isLower();
+            ++end;
+        }
+        const QString word = out.mid(i, end - i);
+        if (plain && word.size() >= kShortestMended && !knows(word)) {
+            std::vector<QString> found;
+            auto consider = [&](const QString& candidate) {
+                for (const QString& f : found)
+                    if (f == candidate) return;
+                if (knows(candidate)) found.push_back(candidate);
+            };
+            for (qsizetype k = 0; k < word.size() && found.size() < 2; ++k) {
+                for (const auto& [a, b] : kSwaps) {
+                    const char16_t c = word[k].unicode();
+                    if (c != a && c != b) continue;
+                    QString candidate = word;
+                    candidate[k] = QChar(c == a ? b : a);
+                    consider(candidate);
+                }
+            }
+            if (found.size() == 1) {
+                out.replace(i, end - i, found.front());
+                end = i + found.front().size();
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
+const Spelling* Spelling::shared() {
+    static const std::unique_ptr<Spelling> spelling = [] {
+        const QByteArray env = qgetenv("GLOSSIVOX_SPELLING_DIR");
+        const QString folder = qEnvironmentVariableIsSet("GLOSSIVOX_SPELLING_DIR")
+                                   ? QString::fromLocal8Bit(env)
+                                   : QStringLiteral("/usr/share/hunspell");
+        auto s = std::make_unique<Spelling>(folder);
+        return s->empty() ? nullptr : std::move(s);
+    }();
+    return spelling.get();
+}
+
+} // namespace glx::text

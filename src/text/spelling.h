@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace glx::text {
+
+// Mends the Russian words of a recognised line that the engine misread by
+// one letter: a word the spelling dictionary does not know, for which
+// exactly one known word differs from it by one of the letter swaps the
+// engine makes ("аошади" for "лошади", "ехоть" for "ехать"), becomes that
+// word. Only words in small Cyrillic letters of four or more are mended: a
+// capital may start a name, capitals throughout an abbreviation. A stray
+// letter is not taken out: names are unknown words too, and "крейн" less
+// one letter is "крен".
+// Words the dictionary knows and words with several candidates stay as
+// read. The speaker's name never goes through it.
+class Spelling {
+public:
+    // The dictionary "ru_RU" (.aff and .dic) from `folder`; empty() when it
+    // is not there or cannot be loaded.
+    explicit Spelling(const QString& folder);
+    ~Spelling();
+    Spelling(const Spelling&) = delete;
+    Spelling& operator=(const Spelling&) = delete;
+
+    bool empty() const;
+    // The line with its misread words mended; the line itself when empty().
+    // Thread-safe.
+    QString mend(const QString& line) const;
+    // Whether the dictionary knows the word (either spelling of "ё").
+    bool knows(const QString& word) const;
+
+    // The system's Russian dictionary (/usr/share/hunspell), loaded on the
+    // first call (about a tenth of a second) and kept; null when the system
+    // has none. $GLOSSIVOX_SPELLING_DIR names another folder; set empty, it
+    // turns the mending off.
+    static const Spelling* shared();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+} // namespace glx::text

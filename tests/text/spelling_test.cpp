@@ -1,0 +1,60 @@
+#include "text/spelling.h"
+
+#include <gtest/gtest.h>
+
+namespace glx::text {
+namespace {
+
+struct Case {
+    const char* read;
+    const char* mended;
+};
+
+const Spelling& russian() {
+    static const Spelling spelling(QStringLiteral("/usr/share/hunspell"));
+    return spelling;
+}
+
+TEST(Spelling, MendsWordsMisreadByOneLetter) {
+    ASSERT_FALSE(russian().empty()) << "the Russian dictionary (hunspell-ru) is not installed";
+    const Case cases[] = {
+        // one swapped letter, wherever it is
+        {"лошади готовы, можно ехоть на север.", "лошади готовы, можно ехать на север."},
+        {"аошади", "лошади"},
+        {"Только не в запрегную секцию.", "Только не в запретную секцию."},
+        {"склад пуст уже третий день псдряд", "склад пуст уже третий день подряд"},
+        // a name is not cut down to a word
+        {"крейн, ты где?", "крейн, ты где?"},
+        // known words, with or without "ё", stay
+        {"Машина ждёт у заднего входа, поторопись.", "Машина ждёт у заднего входа, поторопись."},
+        {"Всё ещё здесь", "Всё ещё здесь"},
+        // several candidates ("тебя", "тебе"): left as read
+        {"помогу теба", "помогу теба"},
+        // short words, names, Latin and mixed-script words, abbreviations stay
+        {"ктс-то", "ктс-то"},
+        // words with a capital may be names: "Крейн" is one letter from "крен"
+        {"Крейн, ты где?", "Крейн, ты где?"},
+        {"Аошади", "Аошади"},
+        {"ham kapa", "ham kapa"},
+        {"нaм", "нaм"}, // Latin "a"
+        {"ФСБ МОЖНО ЕХОТЬ", "ФСБ МОЖНО ЕХОТЬ"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read);
+        EXPECT_EQ(russian().mend(QString::fromUtf8(c.read)), QString::fromUtf8(c.mended));
+    }
+}
+
+TEST(Spelling, WithoutADictionaryLinesStayAsRead) {
+    const Spelling none(QStringLiteral("/nonexistent"));
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(none.knows(QStringLiteral("лошади")));
+    EXPECT_EQ(none.mend(QStringLiteral("аошади")), QStringLiteral("аошади"));
+    // A folder with other files than a Russian dictionary is no dictionary either.
+    const Spelling other(QStringLiteral(GLX_SOURCE_DIR));
+    EXPECT_TRUE(other.empty());
+}
+
+} // namespace
+} // namespace glx::text
