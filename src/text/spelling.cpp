@@ -21,7 +21,7 @@ constexpr std::array<std::pair<char16_t, char16_t>, 23> kSwaps{{
     {u'и', u'й'}, {u'р', u'о'}, {u'в', u'з'}, {u'я', u'а'}, {u'с', u'о'},
 }};
 
-constexpr int kShortestMended = 4;
+constexpr int kShortestMended = 3;
 
 bool isCyrillicLetter(QChar c) {
     const char16_t u = c.unicode();

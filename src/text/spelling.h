@@ -10,12 +10,11 @@ namespace glx::text {
 // one letter: a word the spelling dictionary does not know, for which
 // exactly one known word differs from it by one of the letter swaps the
 // engine makes ("аошади" for "лошади", "ехоть" for "ехать"), becomes that
-// word. Only words in small Cyrillic letters of four or more are mended: a
+// word. Only words in small Cyrillic letters of three or more are mended: a
 // capital may start a name, capitals throughout an abbreviation. A stray
 // letter is not taken out: names are unknown words too, and "крейн" less
-// one letter is "крен".
-// Words the dictionary knows and words with several candidates stay as
-// read. The speaker's name never goes through it.
+// one letter is "крен". Words the dictionary knows and words with several
+// candidates stay as read. The speaker's name never goes through it.
 class Spelling {
 public:
     // The dictionary "ru_RU" (.aff and .dic) from `folder`; empty() when it

@@ -30,8 +30,9 @@ TEST(Spelling, MendsWordsMisreadByOneLetter) {
         {"Всё ещё здесь", "Всё ещё здесь"},
         // several candidates ("тебя", "тебе"): left as read
         {"помогу теба", "помогу теба"},
-        // short words, names, Latin and mixed-script words, abbreviations stay
-        {"ктс-то", "ктс-то"},
+        {"ктс-то", "кто-то"},
+        // two-letter words, names, Latin and mixed-script words, abbreviations stay
+        {"ть обещал", "ть обещал"},
         // words with a capital may be names: "Крейн" is one letter from "крен"
         {"Крейн, ты где?", "Крейн, ты где?"},
         {"Аошади", "Аошади"},
