@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,32 +55,59 @@ XvfbServer::XvfbServer(int width, int height, bool withWindowManager) {
         mkdir(dir.toLocal8Bit().constData(), 0700);
         qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
     }
-    for (int n = 90 + (getpid() % 50); n < 400; ++n) {
-        const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(n);
-        const QString sock = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-        if (QFile::exists(lock) || QFile::exists(sock)) continue;
-        const std::string disp = ":" + std::to_string(n);
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        m_xvfbPid =
-            spawn({"Xvfb", disp, "-screen", "0", screen, "-nolisten", "tcp", "-ac", "+extension", "MIT-SHM"});
-        if (m_xvfbPid <= 0) break;
-        for (int i = 0; i < 250 && !QFile::exists(sock); ++i) {
-            int status = 0;
-            if (waitpid(m_xvfbPid, &status, WNOHANG) == m_xvfbPid) {
-                m_xvfbPid = -1;
-                break;
+    // The server picks a free display number itself and writes it to a
+    // pipe (-displayfd): two test processes that start at the same moment
+    // can never both take one number, which a lock-file check beforehand
+    // cannot promise (the loser's server dies only after the winner's socket
+    // is there, so the loser saw the socket and used the winner's display).
+    int fds[2];
+    if (pipe(fds) != 0) {
+        m_error = QStringLiteral("could not start Xvfb: no pipe");
+        return;
+    }
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    m_xvfbPid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                       "tcp", "-ac", "+extension", "MIT-SHM"});
+    close(fds[1]);
+    std::string number;
+    if (m_xvfbPid > 0) {
+        // Up to 20 s: a loaded machine starts the server slowly.
+        pollfd in{fds[0], POLLIN, 0};
+        for (int waited = 0; waited < 20000 && number.find('\n') == std::string::npos;) {
+            const int ready = poll(&in, 1, 100);
+            if (ready < 0 && errno != EINTR) break;
+            if (ready <= 0) {
+                waited += 100;
+                int status = 0;
+                if (waitpid(m_xvfbPid, &status, WNOHANG) == m_xvfbPid) {
+                    m_xvfbPid = -1;
+                    break;
+                }
+                continue;
             }
+            char buffer[16];
+            const ssize_t got = read(fds[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            number.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    close(fds[0]);
+    const size_t newline = number.find('\n');
+    if (m_xvfbPid > 0 && newline != std::string::npos && newline > 0) {
+        const std::string disp = ":" + number.substr(0, newline);
+        const QString sock =
+            QStringLiteral("/tmp/.X11-unix/X%1").arg(QString::fromStdString(number.substr(0, newline)));
+        for (int i = 0; i < 250 && !QFile::exists(sock); ++i)
             QThread::msleep(20);
+        if (QFile::exists(sock)) {
+            m_display = QString::fromStdString(disp);
+            qputenv("DISPLAY", disp.c_str());
+            m_ok = true;
         }
-        if (m_xvfbPid <= 0 || !QFile::exists(sock)) {
-            stop(m_xvfbPid);
-            m_xvfbPid = -1;
-            continue; // someone else took the number; try the next one
-        }
-        m_display = QString::fromStdString(disp);
-        qputenv("DISPLAY", disp.c_str());
-        m_ok = true;
-        break;
+    }
+    if (!m_ok) {
+        stop(m_xvfbPid);
+        m_xvfbPid = -1;
     }
     if (!m_ok) {
         m_error = QStringLiteral("could not start Xvfb");

@@ -7,7 +7,7 @@
 namespace glx::test {
 
 // A private Xvfb server for tests that need a real X display.
-// Starts on the first free display number, waits until it accepts
+// Starts on a display number the server picks itself, waits until it accepts
 // connections and points DISPLAY at it; stops it again on destruction.
 class XvfbServer {
 public:
