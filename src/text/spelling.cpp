@@ -12,13 +12,21 @@
 namespace glx::text {
 namespace {
 
-// Letters the engine reads for one another in Cyrillic subtitle fonts, both
-// ways: a misread word is tried with each of them swapped at one place.
-constexpr std::array<std::pair<char16_t, char16_t>, 23> kSwaps{{
-    {u'а', u'о'}, {u'а', u'л'}, {u'а', u'д'}, {u'л', u'д'}, {u'ц', u'д'}, {u'т', u'г'},
-    {u'и', u'н'}, {u'н', u'к'}, {u'н', u'ж'}, {u'п', u'н'}, {u'е', u'а'}, {u'е', u'с'},
-    {u'е', u'о'}, {u'ь', u'ы'}, {u'б', u'в'}, {u'э', u'з'}, {u'ж', u'х'}, {u'ш', u'щ'},
-    {u'и', u'й'}, {u'р', u'о'}, {u'в', u'з'}, {u'я', u'а'}, {u'с', u'о'},
+// Letters the engine reads for one another, both ways: a misread word is
+// tried with each of them swapped at one place. The pairs are the one-letter
+// misreads of the fidelity report's varied rows; the unseen font family was
+// kept out of the choice.
+constexpr std::array<std::pair<char16_t, char16_t>, 10> kSwaps{{
+    {u'к', u'н'},
+    {u'д', u'л'},
+    {u'г', u'т'},
+    {u'и', u'к'},
+    {u'б', u'в'},
+    {u'а', u'о'},
+    {u'д', u'п'},
+    {u'ж', u'н'},
+    {u'к', u'х'},
+    {u'ш', u'щ'},
 }};
 
 constexpr int kShortestMended = 3;

@@ -9,7 +9,7 @@ namespace glx::text {
 // Mends the Russian words of a recognised line that the engine misread by
 // one letter: a word the spelling dictionary does not know, for which
 // exactly one known word differs from it by one of the letter swaps the
-// engine makes ("аошади" for "лошади", "ехоть" for "ехать"), becomes that
+// engine makes ("лругой" for "другой", "ехоть" for "ехать"), becomes that
 // word. Only words in small Cyrillic letters of three or more are mended: a
 // capital may start a name, capitals throughout an abbreviation. A stray
 // letter is not taken out: names are unknown words too, and "крейн" less
