@@ -128,6 +128,13 @@ TEST(ProfileLayouts, DerivedCaptureIsShrunkAsTheProfileAsks) {
     ASSERT_EQ(averaged.size(), cv::Size(6, 3));
     cv::minMaxLoc(averaged.reshape(1), &darkest);
     EXPECT_LT(darkest, 255);
+    // Below half size too: a quarter of the rows still shows the stroke.
+    cv::Mat quarter(12, 24, CV_8UC3, cv::Scalar::all(255));
+    quarter.row(7).setTo(cv::Scalar::all(0)); // a row a bilinear sample would pass over
+    toMeasuredScale(quarter, source, Shrink::Averaged);
+    ASSERT_EQ(quarter.size(), cv::Size(6, 3));
+    cv::minMaxLoc(quarter.reshape(1), &darkest);
+    EXPECT_LT(darkest, 255);
     EXPECT_EQ(findProfile("Elex")->shrink, Shrink::Averaged);
     EXPECT_EQ(findProfile("Red Dead Redemption 2")->shrink, Shrink::WholePixels);
 
