@@ -127,6 +127,12 @@ bool sameBytes(const cv::Mat& a, const cv::Mat& b) {
 
 constexpr size_t kRememberedRecognitions = 4;
 
+// The dictionary that mends the lines of a game read in Russian; none for
+// other languages or when the system has no Russian dictionary.
+const text::Spelling* spellingFor(const QString& gameLangText) {
+    return gameLangText.contains(QStringLiteral("RUS")) ? text::Spelling::shared() : nullptr;
+}
+
 } // namespace
 
 recognition::OcrResult recogniseOnce(ScanContext& ctx, RunState& run, const cv::Mat& image) {
@@ -242,8 +248,7 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
     const ParseMode mode = parseMode.value_or(profile.parseMode);
     // The words of a Russian line misread by a letter are mended; the
     // speaker's name is left as read.
-    const text::Spelling* spelling =
-        ctx.sys.GameLangText.contains(QStringLiteral("RUS")) ? text::Spelling::shared() : nullptr;
+    const text::Spelling* spelling = spellingFor(ctx.sys.GameLangText);
     auto finished = [spelling](const QString& line) {
         const QString closed = text::closeFinalComma(line);
         return spelling ? spelling->mend(closed) : closed;
@@ -305,7 +310,8 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
     QString line = working.toLower();
     if (profile.removeAngleBrackets) line = removeBracketed(line, u'<', u'>');
     if (profile.removeSquareBrackets) line = removeBracketed(line, u'[', u']');
-    // Trimmed: the parse leaves a blank after the last word.
+    // Trimmed: the parse leaves a blank after the last word. The comma is
+    // closed again: the cleanup may have taken away the signs read after it.
     const QString cleaned = text::closeFinalComma(text::ocrCleanup(line));
     out.append(
         Candidate{ctx.state.speakerName, working, cleaned.trimmed(), true, std::nullopt, cleaned.size()});
@@ -316,7 +322,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
     ScanHost& host = ctx.host;
     ctx.sys.GameLangText = identity.ocrLanguage;
     // The spelling dictionary loads before the first cycle, not with its line.
-    if (ctx.sys.GameLangText.contains(QStringLiteral("RUS"))) text::Spelling::shared();
+    spellingFor(ctx.sys.GameLangText);
     RunState run(profile.ringSize);
     ctx.state.recognitionsReused = 0;
     ctx.state.gameWindowFound = -1;

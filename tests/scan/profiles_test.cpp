@@ -292,6 +292,15 @@ TEST_F(ProfileRun, DyingLightClearsTheSpeakerOfALineWithoutName) {
     EXPECT_EQ(logWith("♫ ").size(), 2);
 }
 
+TEST_F(ProfileRun, VoicedLineEndsOnAFullStopWithItsMisreadWordsMended) {
+    selectGame(QStringLiteral("Dying Light"));
+    // The comma before the guillemet the cleanup removes ends the line; the
+    // speaker's name, unknown to the dictionary, stays as read.
+    run({ocrAnswer({"рахим; ищи лругой путь,»"}, 80)});
+    ASSERT_EQ(host.queued.size(), 1u);
+    EXPECT_EQ(host.queued[0], std::make_pair(QStringLiteral("рахим"), QStringLiteral("ищи другой путь.")));
+}
+
 TEST_F(ProfileRun, HogwartsKeepsCaseAndRingsTwenty) {
     selectGame(QStringLiteral("Hogwarts Legacy"));
     // Two speakers; then the first line again in another case (new for the

@@ -1,6 +1,5 @@
 #include "support/xvfb.h"
 
-#include <QFile>
 #include <QThread>
 
 #include <cerrno>
@@ -92,27 +91,18 @@ XvfbServer::XvfbServer(int width, int height, bool withWindowManager) {
         }
     }
     close(fds[0]);
+    // The number comes once the server accepts connections.
     const size_t newline = number.find('\n');
-    if (m_xvfbPid > 0 && newline != std::string::npos && newline > 0) {
-        const std::string disp = ":" + number.substr(0, newline);
-        const QString sock =
-            QStringLiteral("/tmp/.X11-unix/X%1").arg(QString::fromStdString(number.substr(0, newline)));
-        for (int i = 0; i < 250 && !QFile::exists(sock); ++i)
-            QThread::msleep(20);
-        if (QFile::exists(sock)) {
-            m_display = QString::fromStdString(disp);
-            qputenv("DISPLAY", disp.c_str());
-            m_ok = true;
-        }
-    }
-    if (!m_ok) {
+    if (m_xvfbPid <= 0 || newline == std::string::npos || newline == 0) {
         stop(m_xvfbPid);
         m_xvfbPid = -1;
-    }
-    if (!m_ok) {
         m_error = QStringLiteral("could not start Xvfb");
         return;
     }
+    const std::string disp = ":" + number.substr(0, newline);
+    m_display = QString::fromStdString(disp);
+    qputenv("DISPLAY", disp.c_str());
+    m_ok = true;
     if (withWindowManager) {
         m_wmPid = spawn({"openbox", "--sm-disable"});
         QThread::msleep(500);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 namespace glx::text {
 namespace {
 
@@ -13,6 +15,14 @@ struct Case {
 
 QString u8(const char* s) {
     return QString::fromUtf8(s);
+}
+
+// Every case of the table through one cleanup.
+template <std::size_t N> void expectEach(const Case (&cases)[N], QString (*cleanup)(const QString&)) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(cleanup(u8(c.input)), u8(c.expected));
+    }
 }
 
 TEST(OcrCleanup, RemovesDebrisAndRepairsWords) {
@@ -33,10 +43,7 @@ TEST(OcrCleanup, RemovesDebrisAndRepairsWords) {
         {"", ""},
         {"|/\\+=<>", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(ocrCleanup(u8(c.input)), u8(c.expected));
-    }
+    expectEach(cases, &ocrCleanup);
 }
 
 TEST(CloseFinalComma, OnlyTheCommaThatEndsTheText) {
@@ -50,10 +57,7 @@ TEST(CloseFinalComma, OnlyTheCommaThatEndsTheText) {
         {"", ""},
         {"   ", "   "},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(closeFinalComma(u8(c.input)), u8(c.expected));
-    }
+    expectEach(cases, &closeFinalComma);
 }
 
 TEST(NameFromStrip, DropsWhatIsReadAroundTheName) {
@@ -65,10 +69,7 @@ TEST(NameFromStrip, DropsWhatIsReadAroundTheName) {
         {"...", ""},
         {"", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(nameFromStrip(u8(c.input)), u8(c.expected));
-    }
+    expectEach(cases, &nameFromStrip);
 }
 
 TEST(NameCleanup, KeepsLeftGuillemetDropsBlanksNoRepairs) {
@@ -80,10 +81,7 @@ TEST(NameCleanup, KeepsLeftGuillemetDropsBlanksNoRepairs) {
         {" (марк) ", "марк"},
         {"", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(nameCleanup(u8(c.input)), u8(c.expected));
-    }
+    expectEach(cases, &nameCleanup);
 }
 
 TEST(ElexNameCleanup, RemovesTheNameSignsOnly) {
@@ -95,10 +93,7 @@ TEST(ElexNameCleanup, RemovesTheNameSignsOnly) {
         {"ночь-1: да", "ночь-1: да"},
         {"?!.,", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(elexNameCleanup(u8(c.input)), u8(c.expected));
-    }
+    expectEach(cases, &elexNameCleanup);
     EXPECT_EQ(nameSigns().size(), 45);
     EXPECT_EQ(nameSigns().first(), QString(QChar(0x0301)));
     EXPECT_EQ(nameSigns().mid(41), (QStringList{".", ",", "?", "!"}));
@@ -119,10 +114,7 @@ TEST(HogwartsCleanup, KeepsParenthesesAndLineBreaks) {
         {"гарри; привет...", "гарри: привет."}, {"{шёпот} да", "(шёпот) да"},     {"....", "."}, {"..", "."},
         {"(а) @ «б»\n[в]", "(а) @ «б\nв"},      {"\"рон\" ‘уизли’", "рон уизли"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(hogwartsCleanup(u8(c.input)), u8(c.expected));
-    }
+    expectEach(cases, &hogwartsCleanup);
 }
 
 TEST(RemoveBrackets, ShortestMatchOnOneLine) {
@@ -137,10 +129,7 @@ TEST(RemoveBrackets, ShortestMatchOnOneLine) {
         {"()", ""},
         {"(a(b)c)", "c)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(removeBrackets(u8(c.input)), u8(c.expected));
-    }
+    expectEach(cases, &removeBrackets);
 }
 
 TEST(LineJoin, DropsShortLinesAndStopsAtShort) {
