@@ -12,8 +12,6 @@ namespace glx::recognition {
 
 namespace {
 
-constexpr int kGapRows = 30;
-
 bool isBlackAt(const cv::Mat& image, int x, int y) {
     if (x < 0 || y < 0 || x >= image.cols || y >= image.rows) {
         return false;
@@ -65,7 +63,7 @@ std::optional<int> bottomScan(const cv::Mat& image, std::span<const int> columns
 
 } // namespace
 
-void bandCrop(cv::Mat& image, int probeOffset, int margin, int kind) {
+void bandCrop(cv::Mat& image, int probeOffset, int margin, int kind, int gapRows) {
     ensureBgr(image);
     const int h = image.rows;
     const int m = margin;
@@ -97,7 +95,7 @@ void bandCrop(cv::Mat& image, int probeOffset, int margin, int kind) {
         int stop = h - m + 1; // where the walk ends when no gap stops it
         for (int t = 0; t <= h - m; ++t) {
             if (rowPasses(image, t, centre)) {
-                if (run == kGapRows) {
+                if (run == gapRows) {
                     stop = t;
                     break;
                 }

@@ -360,6 +360,9 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
             // A derived area is read at the scale of the row it comes from.
             PrepareInput input{cycle.sizes.window, g.W, g.H, screen.width, run.nameRows};
             if (run.layoutSource) {
+                // The frame is replaced, not rescaled in place: the copy
+                // keeps the pixels as captured.
+                if (profile.recognition) cycle.asCaptured = frames[0];
                 for (cv::Mat& frame : frames)
                     toMeasuredScale(frame, *run.layoutSource, profile.shrink);
                 input.windowSizeText = run.layoutSource->sizeText;

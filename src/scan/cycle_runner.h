@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <opencv2/core.hpp>
+
 #include <optional>
 
 namespace glx::scan {
@@ -22,6 +24,9 @@ struct CycleInfo {
     // This cycle's parse mode when it is not the profile's (an input mode
     // with its own layout of speaker and line).
     std::optional<ParseMode> parseMode;
+    // At a derived size, the first capture as taken, before it was brought
+    // to the measured row's scale (empty at a measured size).
+    cv::Mat asCaptured;
 };
 
 // The layout values for a client of W x H on a screen of the given size, or

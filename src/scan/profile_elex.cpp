@@ -60,13 +60,25 @@ void debugImage(ScanHost& host, int cycle, int part, const cv::Mat& image) {
         saveDebugImage(QStringLiteral("\\log\\Elex_%1_%2.bmp").arg(cycle).arg(part), image);
 }
 
+// The name strip. A larger window's capture is read as taken: its small
+// cyan letters, averaged down to the measured scale, blend with the scene
+// out of the name's colour range.
+cv::Mat nameStrip(const cv::Mat& capture, const cv::Mat& asCaptured) {
+    if (asCaptured.rows > capture.rows) {
+        const int rows =
+            std::min(asCaptured.rows, (kNameRows * asCaptured.rows + capture.rows / 2) / capture.rows);
+        return asCaptured.rowRange(0, rows).clone();
+    }
+    return capture.rowRange(0, kNameRows).clone();
+}
+
 void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::Mat& capture,
                            cv::Mat& prepared) {
     ScanHost& host = ctx.host;
     cycle.ocr = {};
     host.showPreview(capture);
     if (capture.rows <= kLineTop) return; // no row has applied yet
-    cv::Mat name = capture.rowRange(0, kNameRows).clone();
+    cv::Mat name = nameStrip(capture, cycle.asCaptured);
     // The line part always has 147 rows: taller clients squeeze theirs
     // (area averaging: it keeps thin letters whole, where dropping rows cuts them).
     // A derived size reads the line from its outlined letters alone: the
@@ -96,7 +108,10 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     // lose the gaps inside them (27 against 20 of 32 subtitles at 1920x1200).
     cv::Mat letters = capture.rowRange(kLineTop, capture.rows).clone();
     recognition::outlinedLetters(letters, kMaxLetterRows, kMinLetterPixels);
-    recognition::bandCrop(letters, 6, 16, 4);
+    // The gap that ends the text is as tall as the squeezed part's, in the
+    // rows of the part as captured.
+    recognition::bandCrop(letters, 6, 16, 4,
+                          (recognition::kBandGapRows * letters.rows + kLineRows / 2) / kLineRows);
     host.processEvents();
     if (run.layoutSource) {
         prepared = letters;

@@ -79,23 +79,49 @@ TEST(CliRecognizeProfiles, EveryProfileReadsItsGeneratedSubtitle) {
     }
 }
 
-// "Elex" lines drawn in a font other than the game's own, at a measured
-// size: the outline fill loses letters and stops of their lines, the
-// outlined letters read them whole, and the surer of the two readings is voiced.
+// "Elex" lines drawn in fonts other than the game's own: the outline fill
+// loses letters and stops of their lines, the outlined letters read them
+// whole, and the surer of the two readings is voiced. A window larger than
+// the measured rows has its small cyan name read as captured (averaged down
+// to the measured scale it blends into the scene), and a taller window's
+// wider gap between two rows still joins them into one line.
 TEST(CliRecognizeProfiles, ElexReadsOtherFontsWhole) {
     glx::test::ProgramFolder folder;
     QTemporaryDir work;
     const QString game = QStringLiteral("Elex");
-    framegen::StyleVariation style;
-    style.fontFamily = QStringLiteral("URW Gothic");
-    const framegen::Dialogue lines[] = {
-        {QStringLiteral("Сигрид"), QStringLiteral("Кузнец просит принести ему немного железа.")},
-        {QStringLiteral("Тарек"), QStringLiteral("Никому не говори, что видел меня здесь.")},
+    // `variation`: a style drawn by framegen::randomVariation, else the
+    // game's style in URW Gothic; `family` replaces the drawn font.
+    struct FontCase {
+        QSize size;
+        unsigned variation;
+        const char* family;
+        const char* speaker;
+        const char* line;
+    };
+    const char* const smith = "Кузнец просит принести ему немного железа.";
+    const char* const secret = "Никому не говори, что видел меня здесь.";
+    const FontCase cases[] = {
+        {{1920, 1080}, 0, "URW Gothic", "Сигрид", smith},
+        {{1920, 1080}, 0, "URW Gothic", "Тарек", secret},
+        {{1920, 1200}, 17002, nullptr, "Сигрид", smith},
+        {{2560, 1440}, 17002, nullptr, "Сигрид", smith},
+        {{3840, 2160}, 17005, "URW Gothic", "Тарек", secret},
     };
     int n = 0;
-    for (const framegen::Dialogue& d : lines) {
-        SCOPED_TRACE(d.line.toStdString());
-        framegen::FrameRequest request{game, {1920, 1080}, 4, d, 1};
+    for (const FontCase& c : cases) {
+        const framegen::Dialogue d{QString::fromUtf8(c.speaker), QString::fromUtf8(c.line)};
+        SCOPED_TRACE(QStringLiteral("%1x%2 %3: %4")
+                         .arg(c.size.width())
+                         .arg(c.size.height())
+                         .arg(c.variation)
+                         .arg(d.line)
+                         .toStdString());
+        framegen::StyleVariation style =
+            c.variation ? framegen::randomVariation(c.variation) : framegen::StyleVariation{};
+        if (c.family) style.fontFamily = QString::fromUtf8(c.family);
+        // The scene of the fidelity report's frame of that style.
+        const int frameIndex = c.variation ? 10 * static_cast<int>(c.variation % 1000) : 4;
+        framegen::FrameRequest request{game, c.size, frameIndex, d, c.variation ? c.variation : 1};
         request.variation = style;
         QString error;
         const QImage frame = framegen::renderFrame(request, &error);

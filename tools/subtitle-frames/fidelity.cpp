@@ -257,7 +257,8 @@ RowResult measure(const QString& game, QSize size, const QString& mode, int coun
             continue;
         }
         if (result.misses.size() < 3)
-            result.misses << got + QStringLiteral("   (shown: ") + d.speaker + u'^' + d.line + u')';
+            result.misses << got + QStringLiteral("   (shown: ") + d.speaker + u'^' + d.line +
+                                 QStringLiteral("; seed %1)").arg(requests[i].seed);
         if (!missDir.isEmpty()) {
             const QString file = QStringLiteral("%1/%2_%3x%4%5_%6_%7.png")
                                      .arg(missDir, QString(game).remove(u' '))
