@@ -7,6 +7,7 @@
 
 #include <array>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace glx::text {
@@ -30,6 +31,10 @@ constexpr std::array<std::pair<char16_t, char16_t>, 10> kSwaps{{
 }};
 
 constexpr int kShortestMended = 3;
+
+// The words of one letter that the engine glues to a neighbour when the
+// blank between them is narrow ("ждёту" for "ждёт у").
+constexpr std::u16string_view kOneLetterWords = u"авикосуя";
 
 bool isCyrillicLetter(QChar c) {
     const char16_t u = c.unicode();
@@ -110,6 +115,24 @@ QString Spelling::mend(const QString& line) const {
                     candidate[k] = QChar(c == a ? b : a);
                     consider(candidate);
                 }
+            }
+            // A word of one letter glued at either end, both parts known:
+            // only when no letter swap explains the word ("кта" is "кто",
+            // not "к та").
+            auto considerSplit = [&](qsizetype at) {
+                const QString left = word.left(at);
+                const QString right = word.mid(at);
+                const QString& single = left.size() == 1 ? left : right;
+                if (kOneLetterWords.find(single.front().unicode()) == std::u16string_view::npos) return;
+                if (!knows(left.size() == 1 ? right : left)) return;
+                const QString candidate = left + u' ' + right;
+                for (const QString& f : found)
+                    if (f == candidate) return;
+                found.push_back(candidate);
+            };
+            if (found.empty()) {
+                considerSplit(1);
+                considerSplit(word.size() - 1);
             }
             if (found.size() == 1) {
                 out.replace(i, end - i, found.front());

@@ -10,7 +10,8 @@ namespace glx::text {
 // one letter: a word the spelling dictionary does not know, for which
 // exactly one known word differs from it by one of the letter swaps the
 // engine makes ("лругой" for "другой", "ехоть" for "ехать"), becomes that
-// word. Only words in small Cyrillic letters of three or more are mended: a
+// word; so does a known word with a word of one letter glued to it ("ждёту"
+// is "ждёт у"). Only words in small Cyrillic letters of three or more are mended: a
 // capital may start a name, capitals throughout an abbreviation. A stray
 // letter is not taken out: names are unknown words too, and "крейн" less
 // one letter is "крен". Words the dictionary knows and words with several

@@ -15,7 +15,7 @@ const Spelling& russian() {
     return spelling;
 }
 
-TEST(Spelling, MendsWordsMisreadByOneLetter) {
+TEST(Spelling, MendsWordsMisreadByOneLetterOrGlued) {
     ASSERT_FALSE(russian().empty()) << "the Russian dictionary (hunspell-ru) is not installed";
     const Case cases[] = {
         // one swapped letter, wherever it is
@@ -23,6 +23,14 @@ TEST(Spelling, MendsWordsMisreadByOneLetter) {
         {"придётся искать лругой путь", "придётся искать другой путь"},
         {"помогут от лихорадни", "помогут от лихорадки"},
         {"Только не в запрегную секцию.", "Только не в запретную секцию."},
+        // a word of one letter glued to its neighbour, at either end
+        {"Машина ждёту заднего входа.", "Машина ждёт у заднего входа."},
+        {"ключ вдоме", "ключ в доме"},
+        // a swap comes first: "кта" is "кто", not "к та"
+        {"кта-то", "кто-то"},
+        // ...only one of those that stand alone, with a known word left
+        {"ждётъ", "ждётъ"},
+        {"ждётп", "ждётп"},
         // a name is not cut down to a word
         {"крейн, ты где?", "крейн, ты где?"},
         // known words, with or without "ё", stay
@@ -30,7 +38,6 @@ TEST(Spelling, MendsWordsMisreadByOneLetter) {
         {"Всё ещё здесь", "Всё ещё здесь"},
         // several candidates ("дело", "депо", "деда"): left as read
         {"это дедо", "это дедо"},
-        {"кта-то", "кто-то"},
         // two-letter words, names, Latin and mixed-script words, abbreviations stay
         {"ть обещал", "ть обещал"},
         // words with a capital may be names: "Крейн" is one letter from "крен"
