@@ -79,9 +79,38 @@ cv::Mat toGreyMask(const cv::Mat& image) {
     return grey;
 }
 
+namespace {
+
+// Whether a full stop at `stop` was read for a comma: a blank and a small
+// letter follow it, and a word of four or more letters with a vowel, small
+// but for the first, precedes it. A sentence starts with a capital; abbreviations before a
+// small letter ("т. е.", "см.", "тыс.", "млрд.") are shorter or have no vowel.
+bool stopReadForComma(const QString& text, qsizetype stop) {
+    if (stop + 2 >= text.size() || text[stop + 1] != u' ') return false;
+    const QChar next = text[stop + 2];
+    if (!next.isLetter() || !next.isLower()) return false;
+    static const QString kVowels = QStringLiteral("аеёиоуыэюяaeiouy");
+    qsizetype start = stop;
+    while (start > 0 && text[start - 1].isLetter())
+        --start;
+    bool vowel = false;
+    for (qsizetype k = start; k < stop; ++k) {
+        // Small letters, the first may be a capital.
+        if (k > start && !text[k].isLower()) return false;
+        vowel = vowel || kVowels.contains(text[k].toLower());
+    }
+    return stop - start >= 4 && vowel && (start == 0 || text[start - 1] != u'.');
+}
+
+} // namespace
+
 QStringList splitRecognisedText(const QString& text) {
     if (text.isEmpty()) return {};
     QString body = text;
+    // The tail of a comma is lost at small sizes: a full stop inside a
+    // sentence is mended while the letters' case still tells.
+    for (qsizetype i = body.indexOf(u'.'); i >= 0; i = body.indexOf(u'.', i + 1))
+        if (stopReadForComma(body, i)) body[i] = u',';
     body.remove(QLatin1Char('\r'));
     if (body.endsWith(QLatin1Char('\n'))) body.chop(1);
     return body.toLower().split(QLatin1Char('\n'));

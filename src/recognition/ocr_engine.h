@@ -43,7 +43,10 @@ cv::Mat toGreyMask(const cv::Mat& image);
 
 // The engine's UTF-8 text as list lines: "\n" separates lines, the final line
 // break ends the last line (it does not add an empty one), blank lines between
-// paragraphs stay as empty entries, and everything is lower-cased.
+// paragraphs stay as empty entries, and everything is lower-cased. A full
+// stop inside a sentence (after a word of four or more small letters with a
+// vowel, before a blank and a small letter) is the engine's misread comma
+// and becomes one.
 QStringList splitRecognisedText(const QString& text);
 
 // One Tesseract engine over the C API. Not thread-safe: one thread uses an

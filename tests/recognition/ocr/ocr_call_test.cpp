@@ -245,6 +245,17 @@ TEST(OcrText, EngineTextBecomesListLines) {
         {"Абзац\n\nДругой\n", {QStringLiteral("абзац"), QString(), QStringLiteral("другой")}},
         {"без конца", {QStringLiteral("без конца")}},
         {"ЁЛКА И ЁЖ\r\n", {QStringLiteral("ёлка и ёж")}},
+        // a full stop before a small letter is a misread comma...
+        {"Ты обещал. что это было.\n", {QStringLiteral("ты обещал, что это было.")}},
+        {"Стража. ищет тебя", {QStringLiteral("стража, ищет тебя")}},
+        // ...but not before a capital, after an abbreviation or an ellipsis,
+        // at a line's end, or after a word in capitals
+        {"Ты обещал. Что это было?", {QStringLiteral("ты обещал. что это было?")}},
+        {"и т. д. или см. ниже, тыс. рублей, млрд. людей",
+         {QStringLiteral("и т. д. или см. ниже, тыс. рублей, млрд. людей")}},
+        {"Подожди... что это", {QStringLiteral("подожди... что это")}},
+        {"Ушёл.\nдругой", {QStringLiteral("ушёл."), QStringLiteral("другой")}},
+        {"ВОЙНА. мир", {QStringLiteral("война. мир")}},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(splitRecognisedText(QString::fromUtf8(text)), expected) << text;
