@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <string_view>
@@ -35,6 +36,27 @@ constexpr int kShortestMended = 3;
 // The words of one letter that the engine glues to a neighbour when the
 // blank between them is narrow ("ждёту" for "ждёт у").
 constexpr std::u16string_view kOneLetterWords = u"авикосуя";
+
+// Latin letters the engine reads for Cyrillic ones of the same shape, and
+// those Cyrillic letters (the capitals' shapes count: "н" from "H").
+constexpr std::u16string_view kLatinLookalikes = u"acehkmoptxyb";
+constexpr std::u16string_view kCyrillicLookalikes = u"асенкмортхув";
+
+// The word with its Latin lookalikes in Cyrillic; empty when it has no Latin
+// letter or one without a Cyrillic twin.
+QString cyrillicTwin(const QString& word) {
+    QString out = word;
+    bool latin = false;
+    for (QChar& c : out) {
+        if (c.unicode() < 0x80) {
+            const size_t at = kLatinLookalikes.find(c.unicode());
+            if (at == std::u16string_view::npos) return {};
+            c = QChar(kCyrillicLookalikes[at]);
+            latin = true;
+        }
+    }
+    return latin ? out : QString();
+}
 
 bool isCyrillicLetter(QChar c) {
     const char16_t u = c.unicode();
@@ -87,6 +109,7 @@ bool Spelling::knows(const QString& word) const {
 QString Spelling::mend(const QString& line) const {
     if (empty()) return line;
     QString out = line;
+    const bool hasCyrillic = std::any_of(line.begin(), line.end(), isCyrillicLetter);
     qsizetype i = 0;
     while (i < out.size()) {
         if (!out[i].isLetter()) {
@@ -100,7 +123,15 @@ QString Spelling::mend(const QString& line) const {
             ++end;
         }
         const QString word = out.mid(i, end - i);
-        if (plain && word.size() >= kShortestMended && !knows(word)) {
+        if (!plain && hasCyrillic) {
+            // A word read in Latin lookalikes, in whole or in part, in a
+            // Russian line: "ham" is "нам".
+            const QString twin = cyrillicTwin(word);
+            if (!twin.isEmpty() && knows(twin)) {
+                out.replace(i, end - i, twin);
+                end = i + twin.size();
+            }
+        } else if (plain && word.size() >= kShortestMended && !knows(word)) {
             std::vector<QString> found;
             auto consider = [&](const QString& candidate) {
                 for (const QString& f : found)

@@ -6,16 +6,19 @@
 
 namespace glx::text {
 
-// Mends the Russian words of a recognised line that the engine misread by
-// one letter: a word the spelling dictionary does not know, for which
-// exactly one known word differs from it by one of the letter swaps the
-// engine makes ("лругой" for "другой", "ехоть" for "ехать"), becomes that
-// word; so does a known word with a word of one letter glued to it ("ждёту"
-// is "ждёт у"). Only words in small Cyrillic letters of three or more are mended: a
-// capital may start a name, capitals throughout an abbreviation. A stray
-// letter is not taken out: names are unknown words too, and "крейн" less
-// one letter is "крен". Words the dictionary knows and words with several
-// candidates stay as read. The speaker's name never goes through it.
+// Mends the Russian words of a recognised line that the engine misread:
+//  - a word the spelling dictionary does not know, for which exactly one
+//    known word differs from it by one of the letter swaps the engine makes
+//    ("лругой" for "другой", "ехоть" for "ехать"), becomes that word;
+//  - so does a known word with a word of one letter glued to it ("ждёту" is
+//    "ждёт у"), when no swap explains it;
+//  - a word of a Russian line read in Latin letters of the same shapes
+//    becomes its Cyrillic twin when the dictionary knows that ("ham" is "нам").
+// Swaps and splits mend only words in small Cyrillic letters of three or
+// more: a capital may start a name, capitals throughout an abbreviation. A
+// stray letter is not taken out: names are unknown words too, and "крейн"
+// less one letter is "крен". Words the dictionary knows and words with
+// several candidates stay as read. The speaker's name never goes through it.
 class Spelling {
 public:
     // The dictionary "ru_RU" (.aff and .dic) from `folder`; empty() when it

@@ -43,8 +43,14 @@ TEST(Spelling, MendsWordsMisreadByOneLetterOrGlued) {
         // words with a capital may be names: "Крейн" is one letter from "крен"
         {"Крейн, ты где?", "Крейн, ты где?"},
         {"Лругой", "Лругой"},
+        // Latin letters of a Cyrillic shape in a Russian line, whole words or
+        // parts, become Cyrillic when that gives a known word
+        {"ham нужно уехать", "нам нужно уехать"},
+        {"нaм нужно", "нам нужно"}, // Latin "a"
+        {"mой kot", "мой кот"},
+        // ...not in a line without Cyrillic, nor when the twin is unknown
         {"ham kapa", "ham kapa"},
-        {"нaм", "нaм"}, // Latin "a"
+        {"возьми axe и sword", "возьми axe и sword"},
         {"ФСБ МОЖНО ЕХОТЬ", "ФСБ МОЖНО ЕХОТЬ"},
         {"", ""},
     };
