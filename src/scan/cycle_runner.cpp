@@ -82,7 +82,7 @@ void voiceCandidate(ScanContext& ctx, const Profile& profile, RunState& run, con
             writeDebugFiles(host, profile, DebugWhen::VoicedLine, run.voicedCounter, capture, prepared);
             run.ringStore(lineText);
             ctx.state.recognitionTimeSec = (host.nowMs() - cycle.startMs) / 1000.0;
-            ctx.state.speakerName = c.speaker;
+            ctx.state.speakerName = text::mendNameStart(c.speaker);
             const VoiceOutcome voice = host.assignVoice(ctx.state.speakerName, lineText,
                                                         ctx.state.gameDictionary, ctx.state.commonDictionary);
             const QString shown = c.shownText.value_or(lineText);

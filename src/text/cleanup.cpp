@@ -172,6 +172,15 @@ QString nameFromStrip(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
+QString mendNameStart(const QString& name) {
+    if (name.size() < 3 || name[1].toLower() != u'ж' || !name[2].isLetter()) return name;
+    const QChar first = name[0].toLower();
+    if (first != u'а' && first != u'л' && first != u'ц') return name;
+    QString out = name;
+    out[0] = name[0].isUpper() ? QChar(u'Д') : QChar(u'д');
+    return out;
+}
+
 QString nameCleanup(const QString& text) {
     const QString out = applyAll(text, nameSignsTable());
     return glx::core::textReplace(out, QStringLiteral(" "), QString(), true, false);

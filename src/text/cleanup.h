@@ -27,6 +27,12 @@ QString closeFinalComma(const QString& text);
 // accents from specks and the strip's edges, blanks) goes.
 QString nameFromStrip(const QString& text);
 
+// A name read with its "Д" before "ж" taken for "а", "л" or "ц" (the feet of
+// the "Д" lost at small sizes): "ажон", "лжон" -> "джон". No name starts with
+// "лж" or "цж", and hardly one with "аж"; names of the common "Дж" (Джон,
+// Джек, Джейн) are many. Case is kept; any other name is returned as it is.
+QString mendNameStart(const QString& name);
+
 // The OCR cleanup without the word repairs and keeping "«", then every blank
 // removed: a speaker name as one word (<dr. "ivan" petrov> -> <dr.ivanpetrov>).
 QString nameCleanup(const QString& text);

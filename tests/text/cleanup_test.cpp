@@ -72,6 +72,15 @@ TEST(NameFromStrip, DropsWhatIsReadAroundTheName) {
     expectEach(cases, &nameFromStrip);
 }
 
+TEST(MendNameStart, OnlyTheDzheMisreadAtTheStart) {
+    const Case cases[] = {
+        {"ажон", "джон"}, {"лжек", "джек"}, {"Цжейн", "Джейн"}, {"джон", "джон"},
+        {"лжец", "джец"}, // no speaker is called a liar
+        {"аж", "аж"},     {"жанна", "жанна"}, {"алжон", "алжон"}, {"ажур", "джур"}, {"", ""},
+    };
+    expectEach(cases, &mendNameStart);
+}
+
 TEST(NameCleanup, KeepsLeftGuillemetDropsBlanksNoRepairs) {
     const Case cases[] = {
         {"dr. \"ivan\" petrov", "dr.ivanpetrov"},
