@@ -74,9 +74,10 @@ TEST(NameFromStrip, DropsWhatIsReadAroundTheName) {
 
 TEST(MendNameStart, OnlyTheDzheMisreadAtTheStart) {
     const Case cases[] = {
-        {"ажон", "джон"}, {"лжек", "джек"}, {"Цжейн", "Джейн"}, {"джон", "джон"},
-        {"лжец", "джец"}, // no speaker is called a liar
-        {"аж", "аж"},     {"жанна", "жанна"}, {"алжон", "алжон"}, {"ажур", "джур"}, {"", ""},
+        {"ажон", "джон"}, {"лжек", "джек"},   {"Цжейн", "Джейн"},
+        {"джон", "джон"}, {"лжец", "джец"}, // no speaker is called a liar
+        {"аж", "аж"},     {"жанна", "жанна"}, {"алжон", "алжон"},
+        {"ажур", "джур"}, {"", ""},
     };
     expectEach(cases, &mendNameStart);
 }
