@@ -4,12 +4,15 @@
 // engine), gate, parse, repeat checks and the voice assignment (no speech).
 // The three-frame profiles' 50 ms waits and the pacing sleep are designed
 // waits, not work: they cost nothing here (the waits only move the scene), so
-// the figure is the rest of the cycle. Reported as the median cycle.
+// the figure is the rest of the cycle. Reported as the median cycle; a
+// derived size also as per cent of the measured size it comes from
+// (BM_DerivedAgainstMeasured).
 #include "capture/still/still_backend.h"
 #include "cli/game_windows.h"
 #include "cli/headless_host.h"
 #include "frame_generator.h"
 #include "scan/game_identity.h"
+#include "scan/cycle_runner.h"
 #include "scan/profile.h"
 
 #include <QGuiApplication>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,8 +49,26 @@ private:
     glx::capture::StillScreen& m_still;
 };
 
-void BM_ProfileCycle(benchmark::State& state, const QString& game, QSize size) {
-    constexpr int kCycles = 15;
+// The three frames of one subtitle over a moving scene, the game's window
+// filling the screen, and the host that scans them.
+struct Rig {
+    glx::capture::StillScreen screen;
+    glx::capture::StillWindowLister windows;
+    MovingHost host;
+
+    Rig(const QString& game, QSize size, std::vector<cv::Mat> frames)
+        : screen(std::move(frames)),
+          windows({glx::cli::stillGameWindow(game, glx::cli::WindowRect{0, 0, size.width(), size.height()})}),
+          host(screen, windows, options(game)) {}
+
+    static glx::cli::HostOptions options(const QString& game) {
+        glx::cli::HostOptions o;
+        o.game = game;
+        return o;
+    }
+};
+
+std::unique_ptr<Rig> makeRig(benchmark::State& state, const QString& game, QSize size) {
     std::vector<cv::Mat> frames;
     for (int k = 0; k < 3; ++k) {
         glx::framegen::FrameRequest request{
@@ -56,43 +78,102 @@ void BM_ProfileCycle(benchmark::State& state, const QString& game, QSize size) {
             1};
         frames.push_back(glx::framegen::toBgr(glx::framegen::renderFrame(request)));
     }
-    glx::capture::StillScreen screen(frames);
-    glx::capture::StillWindowLister windows(
-        {glx::cli::stillGameWindow(game, glx::cli::WindowRect{0, 0, size.width(), size.height()})});
-    glx::cli::HostOptions options;
-    options.game = game;
-    MovingHost host(screen, windows, options);
+    auto rig = std::make_unique<Rig>(game, size, std::move(frames));
     QString error;
-    if (!host.open(&error)) {
+    if (!rig->host.open(&error)) {
         state.SkipWithError(error.toStdString().c_str());
-        return;
+        return nullptr;
     }
+    return rig;
+}
+
+// The wall and process CPU milliseconds of each cycle of one run of `cycles`
+// cycles after the run's first (which may load the OCR engine).
+struct CycleTimes {
+    std::vector<double> wallMs;
+    std::vector<double> cpuMs;
+};
+
+void runCycles(Rig& rig, int cycles, CycleTimes& into) {
+    const int from = rig.host.cyclesRun();
+    Clock::time_point lastWall = Clock::now();
+    std::clock_t lastCpu = std::clock();
+    // Process CPU (the OCR worker included) tells the work apart from
+    // waiting for a core on a shared machine.
+    rig.host.setCycleEndHook([&](int total) {
+        const int cycle = total - from;
+        const Clock::time_point now = Clock::now();
+        const std::clock_t cpu = std::clock();
+        if (cycle > 1) {
+            into.wallMs.push_back(std::chrono::duration<double, std::milli>(now - lastWall).count());
+            into.cpuMs.push_back(1000.0 * static_cast<double>(cpu - lastCpu) / CLOCKS_PER_SEC);
+        }
+        lastWall = now;
+        lastCpu = cpu;
+        if (cycle >= cycles + 1) rig.host.endRun();
+    });
+    rig.host.clickStartStop();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_ProfileCycle(benchmark::State& state, const QString& game, QSize size) {
+    constexpr int kCycles = 14;
+    const std::unique_ptr<Rig> rig = makeRig(state, game, size);
+    if (!rig) return;
     for (auto _ : state) {
-        std::vector<double> cycleMs;
-        Clock::time_point last = Clock::now();
-        // Process CPU (the OCR worker included) tells the work apart from
-        // waiting for a core on a shared machine.
-        std::clock_t cpuFrom = 0;
-        double cpuMs = 0.0;
-        host.setCycleEndHook([&](int cycle) {
-            const Clock::time_point now = Clock::now();
-            // The first cycle also loads the OCR engine.
-            if (cycle > 1) cycleMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-            if (cycle == 1) cpuFrom = std::clock();
-            last = now;
-            if (cycle >= kCycles) {
-                cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuFrom) / CLOCKS_PER_SEC / (kCycles - 1);
-                host.endRun();
+        CycleTimes times;
+        runCycles(*rig, kCycles, times);
+        const double wall = median(times.wallMs);
+        state.SetIterationTime(wall / 1000.0);
+        state.counters["median_ms"] = wall;
+        state.counters["max_ms"] =
+            times.wallMs.empty() ? 0.0 : *std::max_element(times.wallMs.begin(), times.wallMs.end());
+        state.counters["voiced"] = static_cast<double>(rig->host.voicedLines().size());
+        state.counters["cpu_ms_per_cycle"] = median(times.cpuMs);
+    }
+}
+
+// A derived size against the measured size its layout comes from, scanned
+// in alternating runs of a few cycles each, so that the machine's drift
+// (another process, the clock of a shared core) falls on both alike. The
+// figure is the derived cycle's median in per cent of the measured one's,
+// in process CPU (`cpu_pct`, the manual time) and in wall time (`wall_pct`).
+void BM_DerivedAgainstMeasured(benchmark::State& state, const QString& game, QSize derived, QSize measured) {
+    constexpr int kRounds = 8;
+    constexpr int kCyclesPerRun = 5;
+    const std::unique_ptr<Rig> a = makeRig(state, game, derived);
+    const std::unique_ptr<Rig> b = a ? makeRig(state, game, measured) : nullptr;
+    if (!b) return;
+    for (auto _ : state) {
+        CycleTimes atDerived;
+        CycleTimes atMeasured;
+        for (int round = 0; round < kRounds; ++round) {
+            // Either goes first in turn.
+            if (round % 2 == 0) {
+                runCycles(*a, kCyclesPerRun, atDerived);
+                runCycles(*b, kCyclesPerRun, atMeasured);
+            } else {
+                runCycles(*b, kCyclesPerRun, atMeasured);
+                runCycles(*a, kCyclesPerRun, atDerived);
             }
-        });
-        host.clickStartStop();
-        std::sort(cycleMs.begin(), cycleMs.end());
-        const double median = cycleMs.empty() ? 0.0 : cycleMs[cycleMs.size() / 2];
-        state.SetIterationTime(median / 1000.0);
-        state.counters["median_ms"] = median;
-        state.counters["max_ms"] = cycleMs.empty() ? 0.0 : cycleMs.back();
-        state.counters["voiced"] = static_cast<double>(host.voicedLines().size());
-        state.counters["cpu_ms_per_cycle"] = cpuMs;
+        }
+        const double cpuDerived = median(atDerived.cpuMs);
+        const double cpuMeasured = median(atMeasured.cpuMs);
+        const double wallDerived = median(atDerived.wallMs);
+        const double wallMeasured = median(atMeasured.wallMs);
+        const double cpuPct = cpuMeasured > 0 ? 100.0 * cpuDerived / cpuMeasured : 0.0;
+        state.SetIterationTime(cpuPct / 1000.0);
+        state.counters["cpu_pct"] = cpuPct;
+        state.counters["wall_pct"] = wallMeasured > 0 ? 100.0 * wallDerived / wallMeasured : 0.0;
+        state.counters["cpu_ms"] = cpuDerived;
+        state.counters["measured_cpu_ms"] = cpuMeasured;
+        state.counters["voiced"] =
+            static_cast<double>(std::min(a->host.voicedLines().size(), b->host.voicedLines().size()));
     }
 }
 
@@ -167,15 +248,29 @@ int main(int argc, char** argv) {
             ->Iterations(1);
     }
     // Derived layouts read the capture at the measured row's scale: their
-    // cycle next to the 1920x1080 one above (the row most of them come from).
+    // cycle next to the 1920x1080 one above (the row most of them come from),
+    // and against the measured size they come from, in alternating runs.
     for (const glx::scan::GameEntry& game : glx::scan::supportedGames()) {
         if (!game.profile || game.profile->layout.isEmpty()) continue;
         const QString title = game.identity.dispatchTitle;
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1200), QSize(2560, 1600)}) {
-            const std::string name = "BM_ProfileCycleAt/" + title.toStdString() + "/" +
-                                     std::to_string(size.width()) + "x" + std::to_string(size.height());
+            const std::string sizeText = std::to_string(size.width()) + "x" + std::to_string(size.height());
             benchmark::RegisterBenchmark(
-                name.c_str(), [title, size](benchmark::State& state) { BM_ProfileCycle(state, title, size); })
+                ("BM_ProfileCycleAt/" + title.toStdString() + "/" + sizeText).c_str(),
+                [title, size](benchmark::State& state) { BM_ProfileCycle(state, title, size); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(1);
+            const auto layout = glx::scan::chooseLayout(*game.profile, size.width(), size.height(),
+                                                        size.width(), size.height());
+            if (!layout || !layout->derivedFrom) continue;
+            const QSize measured(layout->derivedFrom->W, layout->derivedFrom->H);
+            benchmark::RegisterBenchmark(("BM_DerivedAgainstMeasured/" + title.toStdString() + "/" +
+                                          sizeText + "/" + layout->derivedFrom->sizeText.toStdString())
+                                             .c_str(),
+                                         [title, size, measured](benchmark::State& state) {
+                                             BM_DerivedAgainstMeasured(state, title, size, measured);
+                                         })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(1);
