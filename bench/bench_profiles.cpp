@@ -49,8 +49,13 @@ private:
     glx::capture::StillScreen& m_still;
 };
 
-// The three frames of one subtitle over a moving scene, the game's window
-// filling the screen, and the host that scans them.
+// Frames of one subtitle over a moving scene: a three-frame cycle sees three
+// of them, and every cycle starts one frame further, so that a figure is not
+// that of one scene behind the subtitle (the engine's time depends on what
+// the filters leave of it).
+constexpr int kSceneFrames = 12;
+
+// The frames, the game's window filling the screen, and the host that scans them.
 struct Rig {
     glx::capture::StillScreen screen;
     glx::capture::StillWindowLister windows;
@@ -70,7 +75,7 @@ struct Rig {
 
 std::unique_ptr<Rig> makeRig(benchmark::State& state, const QString& game, QSize size) {
     std::vector<cv::Mat> frames;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kSceneFrames; ++k) {
         glx::framegen::FrameRequest request{
             game, size, 5 + k,
             glx::framegen::Dialogue{QStringLiteral("Мелина"),
@@ -110,6 +115,7 @@ void runCycles(Rig& rig, int cycles, CycleTimes& into) {
         }
         lastWall = now;
         lastCpu = cpu;
+        rig.screen.setCurrentFrame((rig.screen.currentFrame() + 1) % rig.screen.frameCount());
         if (cycle >= cycles + 1) rig.host.endRun();
     });
     rig.host.clickStartStop();
@@ -161,6 +167,11 @@ void BM_DerivedAgainstMeasured(benchmark::State& state, const QString& game, QSi
                 runCycles(*b, kCyclesPerRun, atMeasured);
                 runCycles(*a, kCyclesPerRun, atDerived);
             }
+        }
+        if (a->host.voicedLines().empty() || b->host.voicedLines().empty()) {
+            // A size whose subtitle is not read skips the engine's work: no figure.
+            state.SkipWithError("the subtitle is not read at one of the sizes");
+            return;
         }
         const double cpuDerived = median(atDerived.cpuMs);
         const double cpuMeasured = median(atMeasured.cpuMs);
