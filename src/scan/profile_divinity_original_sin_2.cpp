@@ -9,6 +9,7 @@
 #include "scan/divinity_layout.h"
 #include "scan/profiles.h"
 #include "scan/scan_host.h"
+#include "text/cleanup.h"
 #include "text/line_join.h"
 
 #include <array>
@@ -161,7 +162,9 @@ void recogniseLineThenName(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     recognition::greyThreshold(name, kGamepadThreshold, 1);
     const recognition::OcrResult speaker =
         name.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, name);
-    ctx.state.speakerName = text::joinUntilShort(speaker.lines).trimmed();
+    // The strip holds the name alone: what is read around its letters (a
+    // full stop from a speck at the edge) is not part of it.
+    ctx.state.speakerName = text::nameFromStrip(text::joinUntilShort(speaker.lines));
 }
 
 Profile makeProfile() {

@@ -136,6 +136,31 @@ TEST(CliRecognizeProfiles, ElexReadsOtherFontsWhole) {
     }
 }
 
+// "Divinity - Original Sin 2" with a gamepad reads the name from a strip of
+// its own: a speck at the strip's edge read as a full stop after the name
+// ("варрик.") would give the speaker another voice.
+TEST(CliRecognizeProfiles, DivinityIIGamepadNameIsItsLettersAlone) {
+    glx::test::ProgramFolder folder;
+    QTemporaryDir work;
+    const QString game = QStringLiteral("Divinity - Original Sin 2");
+    const framegen::Dialogue d{QStringLiteral("Варрик"),
+                               QStringLiteral("Он обещал вернуться к полудню с новостями.")};
+    // The fidelity report's frame of this style and scene.
+    framegen::FrameRequest request{game, {1280, 720}, 20, d, 72002};
+    request.mode = QStringLiteral("gamepad");
+    request.variation = framegen::randomVariation(72002);
+    QString error;
+    const QImage frame = framegen::renderFrame(request, &error);
+    ASSERT_FALSE(frame.isNull()) << error.toStdString();
+    const QString path = savePng(frame, work.filePath(QStringLiteral("dos2.png")));
+    const CliRun run = runCliBinary({"recognize", "--game", game, "--gamepad", "--screen", path}, 120000);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.outLines().size(), 1) << run.out.toStdString();
+    const QJsonObject voiced = QJsonDocument::fromJson(run.outLines().first().toUtf8()).object();
+    EXPECT_EQ(voiced.value("speaker").toString(), QStringLiteral("варрик"));
+    EXPECT_EQ(voiced.value("text").toString(), d.line.toLower());
+}
+
 // Several images are the successive captures of the one cycle: a three-frame
 // profile keeps what stays while the scene moves, and a subtitle that is
 // gone from the later images is not read.
