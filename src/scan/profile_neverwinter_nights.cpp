@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <array>
+#include <vector>
 
 namespace glx::scan {
 namespace {
@@ -61,6 +62,18 @@ void correctForScreen(int& Y, const capture::ScreenSize& screen, int startDpi) {
     }
 }
 
+// Whether the area's top edge of scale k is light at seven points evenly
+// between its two probes.
+bool edgeLightAlong(capture::ScreenSource& screen, int X, int Y, int k) {
+    constexpr int kPoints = 8;
+    for (int j = 1; j < kPoints; ++j) {
+        const int x = k * kLeftStep + j * k * (kRightStep - kLeftStep) / kPoints;
+        const std::array<ProbePoint, 1> point{ProbePoint{x, kProbeRow}};
+        if (!probesMatch(screen, X, Y, point, kLight)) return false;
+    }
+    return true;
+}
+
 bool detectScale(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
     ScanHost& host = ctx.host;
     const capture::GameWindowGeometry& g = ctx.state.geometry;
@@ -72,18 +85,40 @@ bool detectScale(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
     // Three passes over the origins a windowed or full-screen game may use;
     // a later match overrides an earlier one.
     int c = 0;
+    std::vector<int> passMatches; // the scales matched in the last pass that matched any
+    int matchX = X;
+    int matchY = Y;
     for (int pass = 1; pass <= kPasses; ++pass) {
         if (pass == 2 && g.W >= screen.width) Y += 34;
         if (pass == 3 && g.W < screen.width) {
             X += 11;
             Y += 45;
         }
+        std::vector<int> matches;
         for (int k = 1; k <= kMaxScale; ++k) {
             const std::array<ProbePoint, 2> pair{ProbePoint{k * kLeftStep, kProbeRow},
                                                  ProbePoint{k * kRightStep, kProbeRow}};
-            if (probesMatch(host.screen(), X, Y, pair, kLight)) c = k;
+            if (probesMatch(host.screen(), X, Y, pair, kLight)) {
+                c = k;
+                matches.push_back(k);
+            }
+        }
+        if (!matches.empty()) {
+            passMatches = std::move(matches);
+            matchX = X;
+            matchY = Y;
         }
         host.processEvents();
+    }
+    // Two scales can match when the scene behind the game's area is light
+    // where a larger scale's right probe lies (its left one falls on the
+    // smaller scale's edge): the scale whose edge is light all along is the
+    // area's; when that does not settle it, the last match stands.
+    if (passMatches.size() > 1) {
+        std::vector<int> whole;
+        for (const int k : passMatches)
+            if (edgeLightAlong(host.screen(), matchX, matchY, k)) whole.push_back(k);
+        if (whole.size() == 1) c = whole.front();
     }
     runScale(run).c = c;
     if (c == 0) return false;

@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,36 @@ TEST(CliRecognizeProfiles, DivinityIIGamepadNameIsItsLettersAlone) {
     ASSERT_EQ(run.outLines().size(), 1) << run.out.toStdString();
     const QJsonObject voiced = QJsonDocument::fromJson(run.outLines().first().toUtf8()).object();
     EXPECT_EQ(voiced.value("speaker").toString(), QStringLiteral("варрик"));
+    EXPECT_EQ(voiced.value("text").toString(), d.line.toLower());
+}
+
+// "Neverwinter Nights Enhanced Edition" finds its interface scale from the
+// two ends of its dialogue area's light top edge. A light scene behind the
+// game's area where a larger scale's right end lies (the smaller scale's
+// edge under its left end) matches that scale too: the scale whose edge is
+// light all along is the one read.
+TEST(CliRecognizeProfiles, NeverwinterScaleIsTheOneWhoseEdgeIsWhole) {
+    glx::test::ProgramFolder folder;
+    QTemporaryDir work;
+    const QString game = QStringLiteral("Neverwinter Nights Enhanced Edition");
+    const framegen::Dialogue d{QStringLiteral("Карл"),
+                               QStringLiteral("Сигнал пропал где-то возле старой станции.")};
+    framegen::FrameRequest request{game, {2560, 1600}, 4, d, 1};
+    request.mode = QStringLiteral("x2");
+    QString error;
+    QImage frame = framegen::renderFrame(request, &error);
+    ASSERT_FALSE(frame.isNull()) << error.toStdString();
+    {
+        // A light post in the scene where scale 3 has its right end (x = 3 * 354).
+        QPainter painter(&frame);
+        painter.fillRect(QRect(1058, 0, 9, 200), QColor(230, 230, 230));
+    }
+    const QString path = savePng(frame, work.filePath(QStringLiteral("nwn.png")));
+    const CliRun run = runCliBinary({"recognize", "--game", game, "--screen", path}, 120000);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.outLines().size(), 1) << run.out.toStdString();
+    const QJsonObject voiced = QJsonDocument::fromJson(run.outLines().first().toUtf8()).object();
+    EXPECT_EQ(voiced.value("speaker").toString(), QStringLiteral("карл"));
     EXPECT_EQ(voiced.value("text").toString(), d.line.toLower());
 }
 
