@@ -131,6 +131,19 @@ QString Spelling::mend(const QString& line) const {
                 out.replace(i, end - i, twin);
                 end = i + twin.size();
             }
+        } else if (plain && word.size() == 1) {
+            // A lone letter that is no word: the one-letter word a swap
+            // gives ("н" is "к"). "б" and "ж" stand for "бы" and "же".
+            const char16_t c = word[0].unicode();
+            if (kOneLetterWords.find(c) == std::u16string_view::npos && c != u'б' && c != u'ж') {
+                std::vector<char16_t> found;
+                for (const auto& [a, b] : kSwaps) {
+                    if (c != a && c != b) continue;
+                    const char16_t other = c == a ? b : a;
+                    if (kOneLetterWords.find(other) != std::u16string_view::npos) found.push_back(other);
+                }
+                if (found.size() == 1) out[i] = QChar(found.front());
+            }
         } else if (plain && word.size() >= kShortestMended && !knows(word)) {
             std::vector<QString> found;
             auto consider = [&](const QString& candidate) {

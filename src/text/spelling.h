@@ -12,13 +12,16 @@ namespace glx::text {
 //    ("лругой" for "другой", "ехоть" for "ехать"), becomes that word;
 //  - so does a known word with a word of one letter glued to it ("ждёту" is
 //    "ждёт у"), when no swap explains it;
+//  - a lone letter that is no word becomes the one-letter word a swap makes
+//    of it ("н" is "к");
 //  - a word of a Russian line read in Latin letters of the same shapes
 //    becomes its Cyrillic twin when the dictionary knows that ("ham" is "нам").
-// Swaps and splits mend only words in small Cyrillic letters of three or
-// more: a capital may start a name, capitals throughout an abbreviation. A
-// stray letter is not taken out: names are unknown words too, and "крейн"
-// less one letter is "крен". Words the dictionary knows and words with
-// several candidates stay as read. The speaker's name never goes through it.
+// Swaps and splits mend only words in small Cyrillic letters, of three or
+// more but for the lone letters: a capital may start a name, capitals
+// throughout an abbreviation. A stray letter is not taken out: names are
+// unknown words too, and "крейн" less one letter is "крен". Words the
+// dictionary knows and words with several candidates stay as read. The
+// speaker's name never goes through it.
 class Spelling {
 public:
     // The dictionary "ru_RU" (.aff and .dic) from `folder`; empty() when it

@@ -31,6 +31,10 @@ TEST(Spelling, MendsWordsMisreadByOneLetterOrGlued) {
         // ...only one of those that stand alone, with a known word left
         {"ждётъ", "ждётъ"},
         {"ждётп", "ждётп"},
+        // a lone letter that is no word, when one swap makes a word of it
+        {"идём н северной вышке", "идём к северной вышке"},
+        {"я б пошёл, ж ты", "я б пошёл, ж ты"},
+        {"пункт д", "пункт д"},
         // a name is not cut down to a word
         {"крейн, ты где?", "крейн, ты где?"},
         // known words, with or without "ё", stay
