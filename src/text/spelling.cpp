@@ -106,9 +106,48 @@ bool Spelling::knows(const QString& word) const {
     return plain != word && m->spell(plain);
 }
 
+QString Spelling::joinSplitWords(const QString& line) const {
+    QString out = line;
+    auto plainWordAt = [&](qsizetype from) {
+        qsizetype end = from;
+        while (end < out.size() && isCyrillicLetter(out[end]) && out[end].isLower())
+            ++end;
+        // A word ends where its letters end, not inside a longer word.
+        if (end < out.size() && out[end].isLetter()) return from;
+        return end;
+    };
+    qsizetype i = 0;
+    while (i < out.size()) {
+        if (!out[i].isLetter() || (i > 0 && out[i - 1].isLetter())) {
+            ++i;
+            continue;
+        }
+        const qsizetype end = plainWordAt(i);
+        if (end == i) {
+            while (i < out.size() && out[i].isLetter())
+                ++i;
+            continue;
+        }
+        if (end + 1 < out.size() && out[end] == u' ') {
+            const qsizetype nextEnd = plainWordAt(end + 1);
+            if (nextEnd > end + 1) {
+                const QString first = out.mid(i, end - i);
+                const QString second = out.mid(end + 1, nextEnd - end - 1);
+                const QString joined = first + second;
+                if ((!knows(first) || !knows(second)) && knows(joined)) {
+                    out.replace(i, nextEnd - i, joined);
+                    continue; // the joined word may take the next part too
+                }
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
 QString Spelling::mend(const QString& line) const {
     if (empty()) return line;
-    QString out = line;
+    QString out = joinSplitWords(line);
     const bool hasCyrillic = std::any_of(line.begin(), line.end(), isCyrillicLetter);
     qsizetype i = 0;
     while (i < out.size()) {

@@ -12,6 +12,8 @@ namespace glx::text {
 //    ("лругой" for "другой", "ехоть" for "ехать"), becomes that word;
 //  - so does a known word with a word of one letter glued to it ("ждёту" is
 //    "ждёт у"), when no swap explains it;
+//  - two parts of a word split by a blank, one of them no word, are joined
+//    when the whole is known ("пу тник" is "путник");
 //  - a lone letter that is no word becomes the one-letter word a swap makes
 //    of it ("н" is "к");
 //  - a word of a Russian line read in Latin letters of the same shapes
@@ -45,6 +47,10 @@ public:
     static const Spelling* shared();
 
 private:
+    // Two parts of one word split by a blank, one of them no word: joined
+    // when the dictionary knows the whole ("пу тник" is "путник").
+    QString joinSplitWords(const QString& line) const;
+
     struct Impl;
     std::unique_ptr<Impl> m;
 };

@@ -31,6 +31,12 @@ TEST(Spelling, MendsWordsMisreadByOneLetterOrGlued) {
         // ...only one of those that stand alone, with a known word left
         {"ждётъ", "ждётъ"},
         {"ждётп", "ждётп"},
+        // a word split by a blank, one part no word, whole again
+        {"в наш город, пу тник.", "в наш город, путник."},
+        {"к ак же так", "как же так"},
+        // ...but two words stay two
+        {"сошёл с ума", "сошёл с ума"},
+        {"мы а умали", "мы а умали"},
         // a lone letter that is no word, when one swap makes a word of it
         {"идём н северной вышке", "идём к северной вышке"},
         {"я б пошёл, ж ты", "я б пошёл, ж ты"},
