@@ -3,7 +3,7 @@
 //
 //   subtitle-frames --game "Red Dead Redemption 2" --size 1920x1080
 //                   --text dialogues.txt --out DIR
-//                   [--frames-per-line 2] [--blank 1] [--seed 1]
+//                   [--frames-per-line 2] [--blank 1] [--seed 1] [--style N]
 //
 // DIR receives frame_0001.png, frame_0002.png, ... and truth.txt with one line
 // per frame: file name, "^", then what the frame shows in the dialogue file's
@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
         {"frames-per-line", "Frames showing each dialogue.", "n", "2"},
         {"blank", "Frames without subtitles before each dialogue.", "n", "1"},
         {"seed", "Scene seed.", "n", "1"},
+        {"style",
+         "Draw the text in the varied style of this seed (font, weight, size, outline, shadow), as "
+         "the fidelity report names it for a missed frame.",
+         "n"},
         {"mode",
          "Divinity input layout (keyboard, gamepad, gamepad-left, gamepad-right) or Neverwinter "
          "interface scale (x1 .. x4).",
@@ -84,6 +88,9 @@ int main(int argc, char** argv) {
         QString error;
         glx::framegen::FrameRequest request{game, windowSize, index, std::nullopt, seed};
         request.mode = parser.value("mode");
+        if (parser.isSet("style"))
+            request.variation = glx::framegen::randomVariation(parser.value("style").toUInt(),
+                                                               glx::framegen::fontKnownGame(game));
         if (subtitle) {
             request.dialogue = subtitle->first;
             request.second = subtitle->second;
