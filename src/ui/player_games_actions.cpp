@@ -35,17 +35,23 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QRect& geometry
 PlayerGamesActions::PlayerGamesActions(TForm2& form) : QObject(&form), m_form(form) {
     QWidget* central = form.ui().central;
     // Beside the "Найдено игр" label under the games list, and right of the
-    // window-search group; the second row runs on under the info page, where
-    // the window is free, so every caption has its whole width.
+    // window-search group; the second row runs on under the game's own panel
+    // (its check boxes and buttons must stay clickable) and above the Start
+    // button, so every caption has its whole width.
+    constexpr int kSecondRowY = 424;
+    constexpr int kSecondRowHeight = 22;
     m_add = makeButton(central, "btn_add_game", {110, 355, 110, 25}, QStringLiteral("Добавить игру…"));
     m_edit = makeButton(central, "btn_edit_game", {224, 355, 130, 25}, QStringLiteral("Изменить…"));
-    m_delete = makeButton(central, "btn_delete_game", {223, 395, 0, 25}, QStringLiteral("Удалить"));
-    m_export = makeButton(central, "btn_export_game", {0, 395, 0, 25}, QStringLiteral("Экспорт…"));
-    m_import = makeButton(central, "btn_import_game", {0, 395, 0, 25}, QStringLiteral("Импорт…"));
+    m_delete = makeButton(central, "btn_delete_game", {223, kSecondRowY, 0, kSecondRowHeight},
+                          QStringLiteral("Удалить"));
+    m_export = makeButton(central, "btn_export_game", {0, kSecondRowY, 0, kSecondRowHeight},
+                          QStringLiteral("Экспорт…"));
+    m_import = makeButton(central, "btn_import_game", {0, kSecondRowY, 0, kSecondRowHeight},
+                          QStringLiteral("Импорт…"));
     int x = 223;
     for (QPushButton* b : {m_delete, m_export, m_import}) {
         const int width = std::max(74, b->fontMetrics().horizontalAdvance(b->text()) + 24);
-        b->setGeometry(x, 395, width, 25);
+        b->setGeometry(x, kSecondRowY, width, kSecondRowHeight);
         x += width + 4;
     }
 

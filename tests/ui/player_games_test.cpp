@@ -174,6 +174,31 @@ TEST(PlayerProfileWindow, ChangingAGameKeepsItsTitleAndRewritesItsFile) {
     EXPECT_EQ(saved.frames, 3);
 }
 
+// The games-list buttons sit where nothing else of the window is: a game's
+// own panel (the Divinity check boxes, the Neverwinter button) stays
+// clickable whatever game is chosen.
+TEST(PlayerGamesButtons, CoverNothingOfTheWindow) {
+    MainWindowFixture fx;
+    TForm2& w = fx.open();
+    QWidget* central = w.ui().central;
+    const char* const buttons[] = {"btn_add_game", "btn_edit_game", "btn_delete_game", "btn_export_game",
+                                   "btn_import_game"};
+    for (const char* name : buttons) {
+        auto* button = central->findChild<QPushButton*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(central->rect().contains(button->geometry())) << name;
+        for (QWidget* other : central->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            // Widgets shown now, and every game's panel, shown or not; the
+            // focus button lies off the window.
+            const bool panel = other->objectName().startsWith(QLatin1String("pnl_"));
+            if (other == button || other->geometry().left() < 0 || (!panel && !other->isVisibleTo(&w)))
+                continue;
+            EXPECT_FALSE(button->geometry().intersects(other->geometry()))
+                << name << " covers " << other->objectName().toStdString();
+        }
+    }
+}
+
 TEST(PlayerGamesButtons, ImportAsksBeforeReplacingExportAndDeleteWork) {
     MainWindowFixture fx;
     TForm2& w = fx.open();
