@@ -16,6 +16,25 @@
 namespace glx::cli::test {
 namespace {
 
+// `recognize` of `game` on one frame, saved as `file` in `work`: the one line
+// it voices, or an empty object, the failure said, when the run fails or
+// voices other than one line.
+QJsonObject voicedLine(const QTemporaryDir& work, const QImage& frame, const QString& game,
+                       const QString& file, const QStringList& options = {}) {
+    const QString path = savePng(frame, work.filePath(file));
+    const CliRun run = runCliBinary(
+        QStringList{"recognize", "--game", game} + options + QStringList{"--screen", path}, 120000);
+    if (run.exitCode != 0) {
+        ADD_FAILURE() << run.err.toStdString();
+        return {};
+    }
+    if (run.outLines().size() != 1) {
+        ADD_FAILURE() << "not one line voiced: " << run.out.toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(run.outLines().first().toUtf8()).object();
+}
+
 struct Case {
     const char* game;
     QSize size;
@@ -69,12 +88,8 @@ TEST(CliRecognizeProfiles, EveryProfileReadsItsGeneratedSubtitle) {
         QString error;
         const QImage frame = framegen::renderFrame(request, &error);
         ASSERT_FALSE(frame.isNull()) << error.toStdString();
-        const QString path =
-            savePng(frame, work.filePath(QStringLiteral("%1_%2.png").arg(c.game).arg(c.size.width())));
-        const CliRun run = runCliBinary({"recognize", "--game", game, "--screen", path}, 120000);
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        ASSERT_EQ(run.outLines().size(), 1) << run.out.toStdString();
-        const QJsonObject voiced = QJsonDocument::fromJson(run.outLines().first().toUtf8()).object();
+        const QJsonObject voiced =
+            voicedLine(work, frame, game, QStringLiteral("%1_%2.png").arg(c.game).arg(c.size.width()));
         EXPECT_EQ(voiced.value("speaker").toString(), QString::fromUtf8(c.expected));
         EXPECT_EQ(voiced.value("text").toString(), line.toLower());
     }
@@ -127,11 +142,7 @@ TEST(CliRecognizeProfiles, ElexReadsOtherFontsWhole) {
         QString error;
         const QImage frame = framegen::renderFrame(request, &error);
         ASSERT_FALSE(frame.isNull()) << error.toStdString();
-        const QString path = savePng(frame, work.filePath(QStringLiteral("elex_%1.png").arg(++n)));
-        const CliRun run = runCliBinary({"recognize", "--game", game, "--screen", path}, 120000);
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        ASSERT_EQ(run.outLines().size(), 1) << run.out.toStdString();
-        const QJsonObject voiced = QJsonDocument::fromJson(run.outLines().first().toUtf8()).object();
+        const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("elex_%1.png").arg(++n));
         EXPECT_EQ(voiced.value("speaker").toString(), d.speaker.toLower());
         EXPECT_EQ(voiced.value("text").toString(), d.line.toLower());
     }
@@ -153,11 +164,7 @@ TEST(CliRecognizeProfiles, DivinityIIGamepadNameIsItsLettersAlone) {
     QString error;
     const QImage frame = framegen::renderFrame(request, &error);
     ASSERT_FALSE(frame.isNull()) << error.toStdString();
-    const QString path = savePng(frame, work.filePath(QStringLiteral("dos2.png")));
-    const CliRun run = runCliBinary({"recognize", "--game", game, "--gamepad", "--screen", path}, 120000);
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    ASSERT_EQ(run.outLines().size(), 1) << run.out.toStdString();
-    const QJsonObject voiced = QJsonDocument::fromJson(run.outLines().first().toUtf8()).object();
+    const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("dos2.png"), {"--gamepad"});
     EXPECT_EQ(voiced.value("speaker").toString(), QStringLiteral("варрик"));
     EXPECT_EQ(voiced.value("text").toString(), d.line.toLower());
 }
@@ -183,11 +190,7 @@ TEST(CliRecognizeProfiles, NeverwinterScaleIsTheOneWhoseEdgeIsWhole) {
         QPainter painter(&frame);
         painter.fillRect(QRect(1058, 0, 9, 200), QColor(230, 230, 230));
     }
-    const QString path = savePng(frame, work.filePath(QStringLiteral("nwn.png")));
-    const CliRun run = runCliBinary({"recognize", "--game", game, "--screen", path}, 120000);
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    ASSERT_EQ(run.outLines().size(), 1) << run.out.toStdString();
-    const QJsonObject voiced = QJsonDocument::fromJson(run.outLines().first().toUtf8()).object();
+    const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("nwn.png"));
     EXPECT_EQ(voiced.value("speaker").toString(), QStringLiteral("карл"));
     EXPECT_EQ(voiced.value("text").toString(), d.line.toLower());
 }
