@@ -74,6 +74,24 @@ bool edgeLightAlong(capture::ScreenSource& screen, int X, int Y, int k) {
     return true;
 }
 
+// Whether most of the dialogue area of scale k is dark, as the game's panel
+// behind the text is: sampled on a grid of 16 by 8 points.
+bool areaMostlyDark(capture::ScreenSource& screen, int X, int Y, int k) {
+    constexpr int kColumns = 16;
+    constexpr int kRows = 8;
+    constexpr int kDarkest = 70; // every channel at most
+    int dark = 0;
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const int x = X + k * kAreaX + (2 * column + 1) * k * kAreaW / (2 * kColumns);
+            const int y = Y + k * kAreaY + (2 * row + 1) * k * kAreaH / (2 * kRows);
+            const capture::Rgb p = screen.pixel(x, y);
+            if (p.r <= kDarkest && p.g <= kDarkest && p.b <= kDarkest) ++dark;
+        }
+    }
+    return 2 * dark > kColumns * kRows;
+}
+
 bool detectScale(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
     ScanHost& host = ctx.host;
     const capture::GameWindowGeometry& g = ctx.state.geometry;
@@ -118,7 +136,19 @@ bool detectScale(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
         std::vector<int> whole;
         for (const int k : passMatches)
             if (edgeLightAlong(host.screen(), matchX, matchY, k)) whole.push_back(k);
-        if (whole.size() == 1) c = whole.front();
+        if (whole.size() == 1) {
+            c = whole.front();
+        } else if (whole.size() > 1) {
+            // A light scene along the larger edge too: the largest scale
+            // whose area is the game's dark panel (a larger false one takes
+            // in the scene beside it).
+            for (auto k = whole.rbegin(); k != whole.rend(); ++k) {
+                if (areaMostlyDark(host.screen(), matchX, matchY, *k)) {
+                    c = *k;
+                    break;
+                }
+            }
+        }
     }
     runScale(run).c = c;
     if (c == 0) return false;

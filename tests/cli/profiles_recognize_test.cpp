@@ -173,7 +173,8 @@ TEST(CliRecognizeProfiles, DivinityIIGamepadNameIsItsLettersAlone) {
 // two ends of its dialogue area's light top edge. A light scene behind the
 // game's area where a larger scale's right end lies (the smaller scale's
 // edge under its left end) matches that scale too: the scale whose edge is
-// light all along is the one read.
+// light all along is the one read; when the scene is light along the larger
+// edge as well, the scale whose area is the game's dark panel.
 TEST(CliRecognizeProfiles, NeverwinterScaleIsTheOneWhoseEdgeIsWhole) {
     glx::test::ProgramFolder folder;
     QTemporaryDir work;
@@ -183,16 +184,21 @@ TEST(CliRecognizeProfiles, NeverwinterScaleIsTheOneWhoseEdgeIsWhole) {
     framegen::FrameRequest request{game, {2560, 1600}, 4, d, 1};
     request.mode = QStringLiteral("x2");
     QString error;
-    QImage frame = framegen::renderFrame(request, &error);
-    ASSERT_FALSE(frame.isNull()) << error.toStdString();
-    {
-        // A light post in the scene where scale 3 has its right end (x = 3 * 354).
-        QPainter painter(&frame);
-        painter.fillRect(QRect(1058, 0, 9, 200), QColor(230, 230, 230));
+    const QImage drawn = framegen::renderFrame(request, &error);
+    ASSERT_FALSE(drawn.isNull()) << error.toStdString();
+    // Scale 2's edge runs from x = 10 to 708; scale 3's right end is at 1062.
+    const std::pair<const char*, QRect> scenes[] = {
+        {"a light post at scale 3's right end", QRect(1058, 0, 9, 200)},
+        {"a light wall from scale 2's right end on", QRect(710, 0, 600, 1000)},
+    };
+    for (const auto& [what, light] : scenes) {
+        SCOPED_TRACE(what);
+        QImage frame = drawn;
+        QPainter(&frame).fillRect(light, QColor(230, 230, 230));
+        const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("nwn.png"));
+        EXPECT_EQ(voiced.value("speaker").toString(), QStringLiteral("карл"));
+        EXPECT_EQ(voiced.value("text").toString(), d.line.toLower());
     }
-    const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("nwn.png"));
-    EXPECT_EQ(voiced.value("speaker").toString(), QStringLiteral("карл"));
-    EXPECT_EQ(voiced.value("text").toString(), d.line.toLower());
 }
 
 // Several images are the successive captures of the one cycle: a three-frame
