@@ -3,6 +3,7 @@
 // 100 ms floor.
 #include "text/cleanup.h"
 #include "text/difference.h"
+#include "text/spelling.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,5 +51,23 @@ void BM_EditDifference120(benchmark::State& state) {
 BENCHMARK(BM_EditDifference120);
 
 } // namespace
+
+// The spelling mending runs on every recognised line of a game read in
+// Russian, each cycle: a line read right (every word looked up) and one with
+// a misread, a glued and a split word.
+void BM_SpellingMend(benchmark::State& state) {
+    static const glx::text::Spelling spelling(QStringLiteral("/usr/share/hunspell"));
+    if (spelling.empty()) {
+        state.SkipWithError("the Russian dictionary (hunspell-ru) is not installed");
+        return;
+    }
+    const QString line =
+        state.range(0) == 0
+            ? QString::fromUtf8("Машина ждёт у заднего входа, поторопись, пока нас никто не заметил.")
+            : QString::fromUtf8("Машина ждёту заднего входа, поторопись, пока нас нико не зам етил.");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(spelling.mend(line));
+}
+BENCHMARK(BM_SpellingMend)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

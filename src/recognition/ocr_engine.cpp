@@ -83,8 +83,9 @@ namespace {
 
 // Whether a full stop at `stop` was read for a comma: a blank and a small
 // letter follow it, and a word of four or more letters with a vowel, small
-// but for the first, precedes it. A sentence starts with a capital; abbreviations before a
-// small letter ("т. е.", "см.", "тыс.", "млрд.") are shorter or have no vowel.
+// but for the first, precedes it. A sentence starts with a capital;
+// abbreviations before a small letter ("т. е.", "см.", "тыс.", "млрд.") are
+// shorter or have no vowel.
 bool stopReadForComma(const QString& text, qsizetype stop) {
     if (stop + 2 >= text.size() || text[stop + 1] != u' ') return false;
     const QChar next = text[stop + 2];

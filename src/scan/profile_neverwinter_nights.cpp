@@ -75,18 +75,20 @@ bool edgeLightAlong(capture::ScreenSource& screen, int X, int Y, int k) {
 }
 
 // Whether most of the dialogue area of scale k is dark, as the game's panel
-// behind the text is: sampled on a grid of 16 by 8 points.
+// behind the text is: one capture of the area, sampled on a grid of 16 by 8
+// points (a pixel at a time would ask the X server 128 times).
 bool areaMostlyDark(capture::ScreenSource& screen, int X, int Y, int k) {
     constexpr int kColumns = 16;
     constexpr int kRows = 8;
     constexpr int kDarkest = 70; // every channel at most
+    const cv::Mat area = screen.capture(X + k * kAreaX, Y + k * kAreaY, k * kAreaW, k * kAreaH);
+    if (area.empty() || area.type() != CV_8UC3) return false;
     int dark = 0;
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
-            const int x = X + k * kAreaX + (2 * column + 1) * k * kAreaW / (2 * kColumns);
-            const int y = Y + k * kAreaY + (2 * row + 1) * k * kAreaH / (2 * kRows);
-            const capture::Rgb p = screen.pixel(x, y);
-            if (p.r <= kDarkest && p.g <= kDarkest && p.b <= kDarkest) ++dark;
+            const auto& p = area.at<cv::Vec3b>((2 * row + 1) * area.rows / (2 * kRows),
+                                               (2 * column + 1) * area.cols / (2 * kColumns));
+            if (p[0] <= kDarkest && p[1] <= kDarkest && p[2] <= kDarkest) ++dark;
         }
     }
     return 2 * dark > kColumns * kRows;
@@ -102,7 +104,6 @@ bool detectScale(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
 
     // Three passes over the origins a windowed or full-screen game may use;
     // a later match overrides an earlier one.
-    int c = 0;
     std::vector<int> passMatches; // the scales matched in the last pass that matched any
     int matchX = X;
     int matchY = Y;
@@ -116,10 +117,7 @@ bool detectScale(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
         for (int k = 1; k <= kMaxScale; ++k) {
             const std::array<ProbePoint, 2> pair{ProbePoint{k * kLeftStep, kProbeRow},
                                                  ProbePoint{k * kRightStep, kProbeRow}};
-            if (probesMatch(host.screen(), X, Y, pair, kLight)) {
-                c = k;
-                matches.push_back(k);
-            }
+            if (probesMatch(host.screen(), X, Y, pair, kLight)) matches.push_back(k);
         }
         if (!matches.empty()) {
             passMatches = std::move(matches);
@@ -128,10 +126,12 @@ bool detectScale(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
         }
         host.processEvents();
     }
+    int c = passMatches.empty() ? 0 : passMatches.back();
     // Two scales can match when the scene behind the game's area is light
     // where a larger scale's right probe lies (its left one falls on the
     // smaller scale's edge): the scale whose edge is light all along is the
-    // area's; when that does not settle it, the last match stands.
+    // area's, else the largest of those whose area is dark; when that does
+    // not settle it, the last match stands.
     if (passMatches.size() > 1) {
         std::vector<int> whole;
         for (const int k : passMatches)

@@ -185,10 +185,12 @@ QString Spelling::mend(const QString& line) const {
             }
         } else if (plain && word.size() >= kShortestMended && !knows(word)) {
             std::vector<QString> found;
+            auto add = [&found](const QString& candidate) {
+                if (std::find(found.begin(), found.end(), candidate) == found.end())
+                    found.push_back(candidate);
+            };
             auto consider = [&](const QString& candidate) {
-                for (const QString& f : found)
-                    if (f == candidate) return;
-                if (knows(candidate)) found.push_back(candidate);
+                if (knows(candidate)) add(candidate);
             };
             for (qsizetype k = 0; k < word.size() && found.size() < 2; ++k) {
                 for (const auto& [a, b] : kSwaps) {
@@ -207,11 +209,7 @@ QString Spelling::mend(const QString& line) const {
                 const QString right = word.mid(at);
                 const QString& single = left.size() == 1 ? left : right;
                 if (kOneLetterWords.find(single.front().unicode()) == std::u16string_view::npos) return;
-                if (!knows(left.size() == 1 ? right : left)) return;
-                const QString candidate = left + u' ' + right;
-                for (const QString& f : found)
-                    if (f == candidate) return;
-                found.push_back(candidate);
+                if (knows(left.size() == 1 ? right : left)) add(left + u' ' + right);
             };
             if (found.empty()) {
                 considerSplit(1);
