@@ -35,6 +35,20 @@ QJsonObject voicedLine(const QTemporaryDir& work, const QImage& frame, const QSt
     return QJsonDocument::fromJson(run.outLines().first().toUtf8()).object();
 }
 
+// The frame the request asks for; a null image, the failure said, when the
+// generator cannot draw it.
+QImage drawn(const framegen::FrameRequest& request) {
+    QString error;
+    QImage frame = framegen::renderFrame(request, &error);
+    if (frame.isNull()) ADD_FAILURE() << error.toStdString();
+    return frame;
+}
+
+void expectVoiced(const QJsonObject& voiced, const QString& speaker, const QString& line) {
+    EXPECT_EQ(voiced.value("speaker").toString(), speaker);
+    EXPECT_EQ(voiced.value("text").toString(), line.toLower());
+}
+
 struct Case {
     const char* game;
     QSize size;
@@ -85,13 +99,11 @@ TEST(CliRecognizeProfiles, EveryProfileReadsItsGeneratedSubtitle) {
             QStringLiteral("%1 %2x%3").arg(game).arg(c.size.width()).arg(c.size.height()).toStdString());
         framegen::FrameRequest request{game, c.size, 4,
                                        framegen::Dialogue{QString::fromUtf8(c.speaker), line}, c.seed};
-        QString error;
-        const QImage frame = framegen::renderFrame(request, &error);
-        ASSERT_FALSE(frame.isNull()) << error.toStdString();
+        const QImage frame = drawn(request);
+        ASSERT_FALSE(frame.isNull());
         const QJsonObject voiced =
             voicedLine(work, frame, game, QStringLiteral("%1_%2.png").arg(c.game).arg(c.size.width()));
-        EXPECT_EQ(voiced.value("speaker").toString(), QString::fromUtf8(c.expected));
-        EXPECT_EQ(voiced.value("text").toString(), line.toLower());
+        expectVoiced(voiced, QString::fromUtf8(c.expected), line);
     }
 }
 
@@ -139,12 +151,10 @@ TEST(CliRecognizeProfiles, ElexReadsOtherFontsWhole) {
         const int frameIndex = c.variation ? 10 * static_cast<int>(c.variation % 1000) : 4;
         framegen::FrameRequest request{game, c.size, frameIndex, d, c.variation ? c.variation : 1};
         request.variation = style;
-        QString error;
-        const QImage frame = framegen::renderFrame(request, &error);
-        ASSERT_FALSE(frame.isNull()) << error.toStdString();
+        const QImage frame = drawn(request);
+        ASSERT_FALSE(frame.isNull());
         const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("elex_%1.png").arg(++n));
-        EXPECT_EQ(voiced.value("speaker").toString(), d.speaker.toLower());
-        EXPECT_EQ(voiced.value("text").toString(), d.line.toLower());
+        expectVoiced(voiced, d.speaker.toLower(), d.line);
     }
 }
 
@@ -161,12 +171,10 @@ TEST(CliRecognizeProfiles, DivinityIIGamepadNameIsItsLettersAlone) {
     framegen::FrameRequest request{game, {1280, 720}, 20, d, 72002};
     request.mode = QStringLiteral("gamepad");
     request.variation = framegen::randomVariation(72002);
-    QString error;
-    const QImage frame = framegen::renderFrame(request, &error);
-    ASSERT_FALSE(frame.isNull()) << error.toStdString();
+    const QImage frame = drawn(request);
+    ASSERT_FALSE(frame.isNull());
     const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("dos2.png"), {"--gamepad"});
-    EXPECT_EQ(voiced.value("speaker").toString(), QStringLiteral("варрик"));
-    EXPECT_EQ(voiced.value("text").toString(), d.line.toLower());
+    expectVoiced(voiced, QStringLiteral("варрик"), d.line);
 }
 
 // "Neverwinter Nights Enhanced Edition" finds its interface scale from the
@@ -183,9 +191,8 @@ TEST(CliRecognizeProfiles, NeverwinterScaleIsTheOneWhoseEdgeIsWhole) {
                                QStringLiteral("Сигнал пропал где-то возле старой станции.")};
     framegen::FrameRequest request{game, {2560, 1600}, 4, d, 1};
     request.mode = QStringLiteral("x2");
-    QString error;
-    const QImage drawn = framegen::renderFrame(request, &error);
-    ASSERT_FALSE(drawn.isNull()) << error.toStdString();
+    const QImage scene = drawn(request);
+    ASSERT_FALSE(scene.isNull());
     // Scale 2's edge runs from x = 10 to 708; scale 3's right end is at 1062.
     const std::pair<const char*, QRect> scenes[] = {
         {"a light post at scale 3's right end", QRect(1058, 0, 9, 200)},
@@ -193,11 +200,10 @@ TEST(CliRecognizeProfiles, NeverwinterScaleIsTheOneWhoseEdgeIsWhole) {
     };
     for (const auto& [what, light] : scenes) {
         SCOPED_TRACE(what);
-        QImage frame = drawn;
+        QImage frame = scene;
         QPainter(&frame).fillRect(light, QColor(230, 230, 230));
         const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("nwn.png"));
-        EXPECT_EQ(voiced.value("speaker").toString(), QStringLiteral("карл"));
-        EXPECT_EQ(voiced.value("text").toString(), d.line.toLower());
+        expectVoiced(voiced, QStringLiteral("карл"), d.line);
     }
 }
 
@@ -212,9 +218,7 @@ TEST(CliRecognizeProfiles, ImagesAreTheCapturesOfOneCycle) {
     auto image = [&](int frameIndex, bool subtitle, QSize size = {1920, 1080}) {
         framegen::FrameRequest request{game, size, frameIndex, std::nullopt, 9};
         if (subtitle) request.dialogue = framegen::Dialogue{QString(), line};
-        QString error;
-        const QImage frame = framegen::renderFrame(request, &error);
-        EXPECT_FALSE(frame.isNull()) << error.toStdString();
+        const QImage frame = drawn(request);
         return savePng(
             frame,
             work.filePath(QStringLiteral("f%1_%2_%3.png").arg(frameIndex).arg(subtitle).arg(size.width())));
