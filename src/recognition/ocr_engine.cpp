@@ -103,15 +103,34 @@ bool stopReadForComma(const QString& text, qsizetype stop) {
     return stop - start >= 4 && vowel && (start == 0 || text[start - 1] != u'.');
 }
 
+// Where the colon after a speaker's name was read as a semicolon ("Нора;
+// Пойдём…"): the text's first word, capitalised and all letters, is followed
+// by the semicolon, a blank and a capital. A semicolon is followed by a
+// small letter; after a name's colon the line starts with a capital.
+qsizetype semicolonAfterName(const QString& text) {
+    if (text.contains(u':')) return -1;
+    qsizetype begin = 0;
+    while (begin < text.size() && text[begin].isSpace())
+        ++begin;
+    qsizetype end = begin;
+    while (end < text.size() && text[end].isLetter())
+        ++end;
+    if (end - begin < 2 || !text[begin].isUpper()) return -1;
+    if (end + 2 >= text.size() || text[end] != u';' || text[end + 1] != u' ') return -1;
+    return text[end + 2].isUpper() ? end : -1;
+}
+
 } // namespace
 
 QStringList splitRecognisedText(const QString& text) {
     if (text.isEmpty()) return {};
     QString body = text;
-    // The tail of a comma is lost at small sizes: a full stop inside a
-    // sentence is mended while the letters' case still tells.
+    // The tail of a comma is lost at small sizes, and the lower dot of a
+    // colon may grow one: a full stop inside a sentence and a semicolon
+    // after the speaker's name are mended while the letters' case still tells.
     for (qsizetype i = body.indexOf(u'.'); i >= 0; i = body.indexOf(u'.', i + 1))
         if (stopReadForComma(body, i)) body[i] = u',';
+    if (const qsizetype semicolon = semicolonAfterName(body); semicolon >= 0) body[semicolon] = u':';
     body.remove(QLatin1Char('\r'));
     if (body.endsWith(QLatin1Char('\n'))) body.chop(1);
     return body.toLower().split(QLatin1Char('\n'));

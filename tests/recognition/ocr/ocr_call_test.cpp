@@ -256,6 +256,16 @@ TEST(OcrText, EngineTextBecomesListLines) {
         {"Подожди... что это", {QStringLiteral("подожди... что это")}},
         {"Ушёл.\nдругой", {QStringLiteral("ушёл."), QStringLiteral("другой")}},
         {"ВОЙНА. мир", {QStringLiteral("война. мир")}},
+        // a semicolon after the first word and before a capital is the
+        // speaker's colon...
+        {"НОРА; ПОЙДЁМ, ПОКА НАС НИКТО НЕ ЗАМЕТИЛ.", {QStringLiteral("нора: пойдём, пока нас никто не заметил.")}},
+        {"Инга; Да.\nИ ещё", {QStringLiteral("инга: да."), QStringLiteral("и ещё")}},
+        // ...not one before a small letter, after a later word, or in a
+        // text that has its colon
+        {"Смотри; они идут.", {QStringLiteral("смотри; они идут.")}},
+        {"Нора и Марк; Пойдём.", {QStringLiteral("нора и марк; пойдём.")}},
+        {"Нора: Пойдём; Скорее.", {QStringLiteral("нора: пойдём; скорее.")}},
+        {"Нора;Пойдём.", {QStringLiteral("нора;пойдём.")}},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(splitRecognisedText(QString::fromUtf8(text)), expected) << text;
