@@ -258,7 +258,8 @@ TEST(OcrText, EngineTextBecomesListLines) {
         {"ВОЙНА. мир", {QStringLiteral("война. мир")}},
         // a semicolon after the first word and before a capital is the
         // speaker's colon...
-        {"НОРА; ПОЙДЁМ, ПОКА НАС НИКТО НЕ ЗАМЕТИЛ.", {QStringLiteral("нора: пойдём, пока нас никто не заметил.")}},
+        {"НОРА; ПОЙДЁМ, ПОКА НАС НИКТО НЕ ЗАМЕТИЛ.",
+         {QStringLiteral("нора: пойдём, пока нас никто не заметил.")}},
         {"Инга; Да.\nИ ещё", {QStringLiteral("инга: да."), QStringLiteral("и ещё")}},
         // ...not one before a small letter, after a later word, or in a
         // text that has its colon
