@@ -13,6 +13,9 @@
 #include "text/cleanup.h"
 #include "text/line_join.h"
 
+#include <opencv2/core.hpp>
+
+#include <algorithm>
 #include <array>
 
 namespace glx::scan {
@@ -204,10 +207,19 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     const capture::GameWindowGeometry& g = ctx.state.geometry;
     ctx.state.speakerName.clear();
     cv::Mat name = host.screen().capture(g.X + s.name.x, g.Y + s.name.y, s.name.w, s.name.h);
-    if (s.gamepad)
+    if (s.gamepad) {
         recognition::divinityNameFilterGamepad(name);
-    else
+    } else {
         recognition::divinityNameFilterKeyboard(name, s.lineHeight, s.lineCount, s.stripWidth);
+        // The strip starts at the capitals' top row and ends at a line's
+        // height: the engine misreads letters that touch the image's edge
+        // ("5рок" for "Брок", "пииба" for "Ника").
+        if (!name.empty()) {
+            const int margin = std::max(4, s.lineHeight / 3);
+            cv::copyMakeBorder(name, name, margin, margin, margin, margin, cv::BORDER_CONSTANT,
+                               cv::Scalar::all(255));
+        }
+    }
     const recognition::OcrResult speaker =
         name.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, name);
     pace(ctx, cycle.startMs);

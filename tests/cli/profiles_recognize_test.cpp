@@ -177,6 +177,35 @@ TEST(CliRecognizeProfiles, DivinityIIGamepadNameIsItsLettersAlone) {
     expectVoiced(voiced, QStringLiteral("варрик"), d.line);
 }
 
+// "Divinity - Original Sin" with a keyboard: at 1366x768 the name strip
+// starts at the capitals' top row, and the engine misread letters touching
+// the image's edge ("5рок", "пииба"). The fidelity report's frames.
+TEST(CliRecognizeProfiles, DivinityKeyboardNameIsReadAwayFromTheStripEdge) {
+    glx::test::ProgramFolder folder;
+    QTemporaryDir work;
+    const QString game = QStringLiteral("Divinity - Original Sin");
+    const struct {
+        const char16_t* speaker;
+        const char16_t* line;
+        int frameIndex;
+        unsigned seed;
+    } cases[] = {
+        {u"Ника", u"Переправа закрыта, придётся искать другой путь.", 0, 11000},
+        {u"Брок", u"Склад пуст уже третий день подряд.", 20, 11002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        const framegen::Dialogue d{QString::fromUtf16(c.speaker), QString::fromUtf16(c.line)};
+        framegen::FrameRequest request{game, {1366, 768}, c.frameIndex, d, c.seed};
+        request.mode = QStringLiteral("keyboard");
+        request.variation = framegen::randomVariation(c.seed);
+        const QImage frame = drawn(request);
+        ASSERT_FALSE(frame.isNull());
+        const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("dos1.png"));
+        expectVoiced(voiced, d.speaker.toLower(), d.line);
+    }
+}
+
 // "Neverwinter Nights Enhanced Edition" finds its interface scale from the
 // two ends of its dialogue area's light top edge. A light scene behind the
 // game's area where a larger scale's right end lies (the smaller scale's
