@@ -60,4 +60,78 @@ bool softenEnlargedSteps(cv::Mat& prepared) {
     return true;
 }
 
+namespace {
+
+// The rows of the last run of ink rows at least kShortestLine high.
+cv::Range lastTextLine(const cv::Mat& ink) {
+    cv::Range last(0, 0);
+    int start = -1;
+    for (int y = 0; y <= ink.rows; ++y) {
+        const bool inked = y < ink.rows && cv::countNonZero(ink.row(y)) >= kInkPixels;
+        if (inked && start < 0) start = y;
+        if (!inked && start >= 0) {
+            if (y - start >= kShortestLine) last = cv::Range(start, y);
+            start = -1;
+        }
+    }
+    return last;
+}
+
+} // namespace
+
+bool endsWithFullStop(const cv::Mat& prepared) {
+    if (prepared.empty() || prepared.depth() != CV_8U) return false;
+    cv::Mat grey;
+    if (prepared.channels() == 3)
+        cv::cvtColor(prepared, grey, cv::COLOR_BGR2GRAY);
+    else if (prepared.channels() == 1)
+        grey = prepared;
+    else
+        return false;
+    const cv::Mat ink = grey < 128;
+    const cv::Range rows = lastTextLine(ink);
+    const int lineRows = rows.size();
+    if (lineRows == 0) return false;
+    cv::Mat labels;
+    cv::Mat stats;
+    cv::Mat centroids;
+    const int count = cv::connectedComponentsWithStats(ink.rowRange(rows), labels, stats, centroids, 8);
+    // The blob that reaches furthest right, and the furthest right of the others.
+    int dot = -1;
+    int letters = -1;
+    auto right = [&](int i) {
+        return stats.at<int>(i, cv::CC_STAT_LEFT) + stats.at<int>(i, cv::CC_STAT_WIDTH);
+    };
+    for (int i = 1; i < count; ++i) {
+        if (dot < 0 || right(i) > right(dot)) {
+            letters = dot;
+            dot = i;
+        } else if (letters < 0 || right(i) > right(letters)) {
+            letters = i;
+        }
+    }
+    if (dot < 0 || letters < 0) return false;
+    const int x = stats.at<int>(dot, cv::CC_STAT_LEFT);
+    const int y = stats.at<int>(dot, cv::CC_STAT_TOP);
+    const int w = stats.at<int>(dot, cv::CC_STAT_WIDTH);
+    const int h = stats.at<int>(dot, cv::CC_STAT_HEIGHT);
+    const int area = stats.at<int>(dot, cv::CC_STAT_AREA);
+    const int gap = x - right(letters);
+    return 3 * w <= lineRows && 3 * h <= lineRows && 2 * area >= w * h && 2 * y >= lineRows && gap >= 1 &&
+           gap <= lineRows / 2;
+}
+
+bool closeMissedFullStop(QStringList& lines, const cv::Mat& prepared) {
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        qsizetype end = lines[i].size();
+        while (end > 0 && lines[i][end - 1].isSpace())
+            --end;
+        if (end == 0) continue;
+        if (!lines[i][end - 1].isLetter() || !endsWithFullStop(prepared)) return false;
+        lines[i].insert(end, u'.');
+        return true;
+    }
+    return false;
+}
+
 } // namespace glx::recognition

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <opencv2/core/mat.hpp>
 
 namespace glx::recognition {
@@ -23,5 +25,16 @@ int enlargeSmallText(cv::Mat& prepared);
 // softened by a slight blur. A strip with greys already is left as it is.
 // Returns whether the strip was changed.
 bool softenEnlargedSteps(cv::Mat& prepared);
+
+// Whether the last text line of a prepared strip (dark ink on white) ends in
+// a full stop: its rightmost ink is a small compact blob, no wider and no
+// taller than a third of the line, in the line's lower half, close after
+// the letters. At small sizes the engine drops such a dot as a speck.
+bool endsWithFullStop(const cv::Mat& prepared);
+
+// The full stop the engine dropped after the last line's last letter, when
+// the strip shows it (endsWithFullStop). A line that ends in any other sign
+// is left as it is. Returns whether the stop was added.
+bool closeMissedFullStop(QStringList& lines, const cv::Mat& prepared);
 
 } // namespace glx::recognition

@@ -397,7 +397,10 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
                 // A capture enlarged to the measured scale reads better with soft edges.
                 if (run.layoutSource && run.layoutSource->scale < 1.0)
                     recognition::softenEnlargedSteps(prepared);
-                if (!prepared.empty()) cycle.ocr = recogniseOnce(ctx, run, prepared);
+                if (!prepared.empty()) {
+                    cycle.ocr = recogniseOnce(ctx, run, prepared);
+                    recognition::closeMissedFullStop(cycle.ocr.lines, prepared);
+                }
                 pace(ctx, cycle.startMs);
                 host.processEvents();
                 if (!keepCapture) capture = frames[0];

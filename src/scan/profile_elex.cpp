@@ -8,6 +8,7 @@
 #include "recognition/image_scale.h"
 #include "recognition/outline_fill.h"
 #include "recognition/outlined_letters.h"
+#include "recognition/small_text.h"
 #include "scan/cycle_runner.h"
 #include "scan/cycle_steps.h"
 #include "scan/profiles.h"
@@ -130,6 +131,7 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
             }
         }
     }
+    recognition::closeMissedFullStop(cycle.ocr.lines, prepared);
     debugImage(host, run.cycleCounter, 4, prepared);
     pace(ctx, cycle.startMs);
     host.processEvents();

@@ -186,6 +186,7 @@ void recogniseArea(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::
     if (c == 1 && !prepared.empty()) recognition::softenEnlargedSteps(prepared);
     host.processEvents();
     cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
+    recognition::closeMissedFullStop(cycle.ocr.lines, prepared);
     pace(ctx, cycle.startMs);
     host.processEvents();
 }

@@ -42,7 +42,8 @@ PlayerProfilePreview::Result PlayerProfilePreview::run(std::span<const cv::Mat> 
     // window shows the strip as prepared.
     cv::Mat forEngine = result.prepared.clone();
     recognition::enlargeSmallText(forEngine);
-    const recognition::OcrResult ocr = m_ocr.recognise(forEngine, scan::languageCode(data.language), *m_host);
+    recognition::OcrResult ocr = m_ocr.recognise(forEngine, scan::languageCode(data.language), *m_host);
+    recognition::closeMissedFullStop(ocr.lines, forEngine);
     result.recognised = ocr.status == recognition::OcrStatus::Recognised;
     result.text = scan::interpretPlayerRecognition(data, ocr);
     return result;

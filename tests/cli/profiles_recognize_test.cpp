@@ -177,26 +177,29 @@ TEST(CliRecognizeProfiles, DivinityIIGamepadNameIsItsLettersAlone) {
     expectVoiced(voiced, QStringLiteral("варрик"), d.line);
 }
 
-// "Divinity - Original Sin" with a keyboard: at 1366x768 the name strip
-// starts at the capitals' top row, and the engine misread letters touching
-// the image's edge ("5рок", "пииба"). The fidelity report's frames.
-TEST(CliRecognizeProfiles, DivinityKeyboardNameIsReadAwayFromTheStripEdge) {
+// "Divinity - Original Sin" with a keyboard, the fidelity report's frames:
+// at 1366x768 the name strip starts at the capitals' top row, and the
+// engine misread letters touching the image's edge ("5рок", "пииба"); at
+// 1680x1050 it dropped the line's final full stop as a speck.
+TEST(CliRecognizeProfiles, DivinityKeyboardSmallTextIsReadWhole) {
     glx::test::ProgramFolder folder;
     QTemporaryDir work;
     const QString game = QStringLiteral("Divinity - Original Sin");
     const struct {
         const char16_t* speaker;
         const char16_t* line;
+        QSize size;
         int frameIndex;
         unsigned seed;
     } cases[] = {
-        {u"Ника", u"Переправа закрыта, придётся искать другой путь.", 0, 11000},
-        {u"Брок", u"Склад пуст уже третий день подряд.", 20, 11002},
+        {u"Ника", u"Переправа закрыта, придётся искать другой путь.", {1366, 768}, 0, 11000},
+        {u"Брок", u"Склад пуст уже третий день подряд.", {1366, 768}, 20, 11002},
+        {u"Эбигейл", u"Ты обещал, что это было в последний раз.", {1680, 1050}, 60, 11006},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);
         const framegen::Dialogue d{QString::fromUtf16(c.speaker), QString::fromUtf16(c.line)};
-        framegen::FrameRequest request{game, {1366, 768}, c.frameIndex, d, c.seed};
+        framegen::FrameRequest request{game, c.size, c.frameIndex, d, c.seed};
         request.mode = QStringLiteral("keyboard");
         request.variation = framegen::randomVariation(c.seed);
         const QImage frame = drawn(request);

@@ -60,5 +60,60 @@ TEST(SmallText, OnlyTwoLevelStripsGetSoftEdges) {
     EXPECT_FALSE(softenEnlargedSteps(empty));
 }
 
+// A line of three letters (bars of 12 rows on a 16-row line, a descender's
+// 4 rows below) and a mark after the last one.
+cv::Mat lineWithMark(const cv::Rect& mark) {
+    cv::Mat image(40, 120, CV_8UC1, cv::Scalar(255));
+    for (int i = 0; i < 3; ++i)
+        image(cv::Rect(10 + i * 12, 10, 8, 12)).setTo(cv::Scalar(0));
+    image(cv::Rect(22, 22, 3, 4)).setTo(cv::Scalar(0)); // the descender
+    if (!mark.empty()) image(mark).setTo(cv::Scalar(0));
+    return image;
+}
+
+TEST(SmallText, AFullStopIsASmallDotOnTheBaselineAfterTheLetters) {
+    const struct {
+        const char* what;
+        cv::Rect mark;
+        bool stop;
+    } cases[] = {
+        {"dot on the baseline", {44, 19, 3, 3}, true},
+        {"no mark", {}, false},
+        {"dot at the letters' top", {44, 10, 3, 3}, false},
+        {"a fourth letter", {46, 10, 8, 12}, false},
+        {"a wide dash", {44, 18, 9, 2}, false},
+        {"a speck far to the right", {100, 19, 3, 3}, false},
+        {"a dot touching the last letter", {42, 19, 3, 3}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(endsWithFullStop(lineWithMark(c.mark)), c.stop) << c.what;
+    cv::Mat empty;
+    EXPECT_FALSE(endsWithFullStop(empty));
+}
+
+TEST(SmallText, TheDroppedStopIsAddedAfterTheLastLetterOnly) {
+    const cv::Mat dotted = lineWithMark({44, 19, 3, 3});
+    const struct {
+        QStringList lines;
+        QStringList closed;
+    } cases[] = {
+        {{"ты обещал, что", "это было в последний раз"}, {"ты обещал, что", "это было в последний раз."}},
+        {{"в последний раз", ""}, {"в последний раз.", ""}}, // the blank line after it
+        {{"в последний раз "}, {"в последний раз. "}},       // the blank stays
+        {{"в последний раз?"}, {"в последний раз?"}},        // another sign
+        {{"в последний раз."}, {"в последний раз."}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        QStringList lines = c.lines;
+        EXPECT_EQ(closeMissedFullStop(lines, dotted), c.lines != c.closed)
+            << c.lines.join(u'|').toStdString();
+        EXPECT_EQ(lines, c.closed);
+    }
+    QStringList undotted{"в последний раз"};
+    EXPECT_FALSE(closeMissedFullStop(undotted, lineWithMark({})));
+    EXPECT_EQ(undotted, QStringList{"в последний раз"});
+}
+
 } // namespace
 } // namespace glx::recognition
