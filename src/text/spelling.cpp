@@ -32,6 +32,9 @@ constexpr std::array<std::pair<char16_t, char16_t>, 10> kSwaps{{
 }};
 
 constexpr int kShortestMended = 3;
+// Words this long or longer may hold a letter read from a speck; in shorter
+// ones, leaving out a letter makes a known word too often.
+constexpr int kShortestWithSpeck = 6;
 
 // The words of one letter that the engine glues to a neighbour when the
 // blank between them is narrow ("ждёту" for "ждёт у").
@@ -214,6 +217,12 @@ QString Spelling::mend(const QString& line) const {
             if (found.empty()) {
                 considerSplit(1);
                 considerSplit(word.size() - 1);
+            }
+            // A speck inside a longer word read as a letter of its own
+            // ("прошгу" for "прошу"): the word without one of its letters.
+            if (found.empty() && word.size() >= kShortestWithSpeck) {
+                for (qsizetype k = 0; k < word.size() && found.size() < 2; ++k)
+                    consider(QString(word).remove(k, 1));
             }
             if (found.size() == 1) {
                 out.replace(i, end - i, found.front());

@@ -41,7 +41,9 @@ TEST(Spelling, MendsWordsMisreadByOneLetterOrGlued) {
         {"идём н северной вышке", "идём к северной вышке"},
         {"я б пошёл, ж ты", "я б пошёл, ж ты"},
         {"пункт д", "пункт д"},
-        // a name is not cut down to a word
+        // a letter read from a speck inside a longer word
+        {"не в запретную секцию, прошгу тебя.", "не в запретную секцию, прошу тебя."},
+        // ...but a shorter word, a name here, is not cut down to a word ("крен")
         {"крейн, ты где?", "крейн, ты где?"},
         // known words, with or without "ё", stay
         {"Машина ждёт у заднего входа, поторопись.", "Машина ждёт у заднего входа, поторопись."},
