@@ -160,6 +160,13 @@ recognition::OcrResult recogniseOnce(ScanContext& ctx, RunState& run, const cv::
     return result;
 }
 
+recognition::OcrResult recogniseLine(ScanContext& ctx, RunState& run, const cv::Mat& prepared) {
+    if (prepared.empty()) return {};
+    recognition::OcrResult result = recogniseOnce(ctx, run, prepared);
+    recognition::closeMissedFullStop(result.lines, prepared);
+    return result;
+}
+
 bool LayoutRow::applies(const QString& windowSizeText, int W, int H) const {
     if (sizeText) return windowSizeText == QLatin1String(sizeText);
     return W >= range.minW && W <= range.maxW && H >= range.minH && H <= range.maxH;
@@ -397,10 +404,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
                 // A capture enlarged to the measured scale reads better with soft edges.
                 if (run.layoutSource && run.layoutSource->scale < 1.0)
                     recognition::softenEnlargedSteps(prepared);
-                if (!prepared.empty()) {
-                    cycle.ocr = recogniseOnce(ctx, run, prepared);
-                    recognition::closeMissedFullStop(cycle.ocr.lines, prepared);
-                }
+                if (!prepared.empty()) cycle.ocr = recogniseLine(ctx, run, prepared);
                 pace(ctx, cycle.startMs);
                 host.processEvents();
                 if (!keepCapture) capture = frames[0];

@@ -77,6 +77,12 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
 // engine then does no work.
 recognition::OcrResult recogniseOnce(ScanContext& ctx, RunState& run, const cv::Mat& image);
 
+// A subtitle line's reading: recogniseOnce(), nothing for an empty strip,
+// and the full stop the engine dropped as a speck after the last letter
+// added where the strip shows it (recognition::closeMissedFullStop). Names
+// are read with recogniseOnce() alone.
+recognition::OcrResult recogniseLine(ScanContext& ctx, RunState& run, const cv::Mat& prepared);
+
 // The shared profile loop: sets GameLangText, creates the per-run state and
 // runs the profile's cycles while the scan state is "on". Every cycle ends
 // with a pump, the 10 ms sleep and ScanHost::cycleEnded().

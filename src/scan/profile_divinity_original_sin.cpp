@@ -6,7 +6,6 @@
 // screen from cycle to cycle.
 #include "capture/window_search.h"
 #include "recognition/box_filters.h"
-#include "recognition/small_text.h"
 #include "scan/cycle_runner.h"
 #include "scan/divinity_layout.h"
 #include "scan/profiles.h"
@@ -231,8 +230,7 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     recognition::divinityLineFilter(prepared);
     host.showPreview(prepared);
     host.processEvents();
-    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
-    recognition::closeMissedFullStop(cycle.ocr.lines, prepared);
+    cycle.ocr = recogniseLine(ctx, run, prepared);
 }
 
 Profile makeProfile() {

@@ -5,7 +5,6 @@
 // aspect class of the client and the input device.
 #include "capture/window_search.h"
 #include "recognition/colour_filters.h"
-#include "recognition/small_text.h"
 #include "scan/cycle_runner.h"
 #include "scan/divinity_layout.h"
 #include "scan/profiles.h"
@@ -146,8 +145,7 @@ void recogniseLineThenName(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     ctx.state.speakerName.clear();
     prepared = capture.clone();
     recognition::greyThreshold(prepared, s.gamepad ? kGamepadThreshold : kKeyboardThreshold, 1);
-    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
-    recognition::closeMissedFullStop(cycle.ocr.lines, prepared);
+    cycle.ocr = recogniseLine(ctx, run, prepared);
     pace(ctx, cycle.startMs);
     host.processEvents();
     host.showPreview(prepared);

@@ -8,7 +8,6 @@
 #include "recognition/image_scale.h"
 #include "recognition/outline_fill.h"
 #include "recognition/outlined_letters.h"
-#include "recognition/small_text.h"
 #include "scan/cycle_runner.h"
 #include "scan/cycle_steps.h"
 #include "scan/profiles.h"
@@ -116,22 +115,21 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     host.processEvents();
     if (run.layoutSource) {
         prepared = letters;
-        cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
+        cycle.ocr = recogniseLine(ctx, run, prepared);
     } else {
         recognition::outlineFill(line);
         recognition::bandCrop(line, 6, 16, 4);
         prepared = line;
-        cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
+        cycle.ocr = recogniseLine(ctx, run, prepared);
         // A strip without a letter needs no second reading.
         if (!letters.empty() && cv::countNonZero(letters.reshape(1) < 128) > 0) {
-            recognition::OcrResult second = recogniseOnce(ctx, run, letters);
+            recognition::OcrResult second = recogniseLine(ctx, run, letters);
             if (second.confidence > cycle.ocr.confidence) {
                 cycle.ocr = std::move(second);
                 prepared = letters;
             }
         }
     }
-    recognition::closeMissedFullStop(cycle.ocr.lines, prepared);
     debugImage(host, run.cycleCounter, 4, prepared);
     pace(ctx, cycle.startMs);
     host.processEvents();

@@ -2,7 +2,6 @@
 // cyan below. The name is recognised first; only a name longer than one
 // character lets the line be recognised (and the cycle be paced).
 #include "recognition/box_filters.h"
-#include "recognition/small_text.h"
 #include "scan/cycle_runner.h"
 #include "scan/profile_layout_rows.h"
 #include "scan/profiles.h"
@@ -33,8 +32,7 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     ctx.state.speakerName = text::removeTexts(nameText, text::nameSigns()).trimmed();
     recognition::fallout4LineFilter(strip, prepared, run.nameRows);
     host.showPreview(prepared);
-    cycle.ocr = recogniseOnce(ctx, run, prepared);
-    recognition::closeMissedFullStop(cycle.ocr.lines, prepared);
+    cycle.ocr = recogniseLine(ctx, run, prepared);
     pace(ctx, cycle.startMs);
     host.processEvents();
     QString line = recognisedText(cycle.ocr.lines);

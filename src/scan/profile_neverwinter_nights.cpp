@@ -185,8 +185,7 @@ void recogniseArea(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::
     // (149 against 112 of 288 subtitles at scale 1).
     if (c == 1 && !prepared.empty()) recognition::softenEnlargedSteps(prepared);
     host.processEvents();
-    cycle.ocr = prepared.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, prepared);
-    recognition::closeMissedFullStop(cycle.ocr.lines, prepared);
+    cycle.ocr = recogniseLine(ctx, run, prepared);
     pace(ctx, cycle.startMs);
     host.processEvents();
 }

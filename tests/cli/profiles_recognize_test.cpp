@@ -44,6 +44,17 @@ QImage drawn(const framegen::FrameRequest& request) {
     return frame;
 }
 
+// The fidelity report's frame of the subtitle whose style seed is `seed`
+// (the row's subtitle seed % 1000, over scene frame 10 times that), in the
+// game's input layout or interface scale `mode`.
+framegen::FrameRequest reportFrame(const QString& game, QSize size, unsigned seed,
+                                   const framegen::Dialogue& d, const QString& mode = {}) {
+    framegen::FrameRequest request{game, size, 10 * static_cast<int>(seed % 1000), d, seed};
+    request.mode = mode;
+    request.variation = framegen::randomVariation(seed);
+    return request;
+}
+
 void expectVoiced(const QJsonObject& voiced, const QString& speaker, const QString& line) {
     EXPECT_EQ(voiced.value("speaker").toString(), speaker);
     EXPECT_EQ(voiced.value("text").toString(), line.toLower());
@@ -144,13 +155,12 @@ TEST(CliRecognizeProfiles, ElexReadsOtherFontsWhole) {
                          .arg(c.variation)
                          .arg(d.line)
                          .toStdString());
-        framegen::StyleVariation style =
-            c.variation ? framegen::randomVariation(c.variation) : framegen::StyleVariation{};
-        if (c.family) style.fontFamily = QString::fromUtf8(c.family);
-        // The scene of the fidelity report's frame of that style.
-        const int frameIndex = c.variation ? 10 * static_cast<int>(c.variation % 1000) : 4;
-        framegen::FrameRequest request{game, c.size, frameIndex, d, c.variation ? c.variation : 1};
-        request.variation = style;
+        framegen::FrameRequest request = c.variation ? reportFrame(game, c.size, c.variation, d)
+                                                     : framegen::FrameRequest{game, c.size, 4, d, 1};
+        if (c.family) {
+            if (!request.variation) request.variation = framegen::StyleVariation{};
+            request.variation->fontFamily = QString::fromUtf8(c.family);
+        }
         const QImage frame = drawn(request);
         ASSERT_FALSE(frame.isNull());
         const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("elex_%1.png").arg(++n));
@@ -158,53 +168,41 @@ TEST(CliRecognizeProfiles, ElexReadsOtherFontsWhole) {
     }
 }
 
-// "Divinity - Original Sin 2" with a gamepad reads the name from a strip of
-// its own: a speck at the strip's edge read as a full stop after the name
-// ("варрик.") would give the speaker another voice.
-TEST(CliRecognizeProfiles, DivinityIIGamepadNameIsItsLettersAlone) {
+// The Divinity games on the fidelity report's frames that read wrong before:
+// - "Divinity - Original Sin" with a keyboard: at 1366x768 the name strip
+//   starts at the capitals' top row, and the engine misread letters touching
+//   the image's edge ("5рок", "пииба"); at 1680x1050 it dropped the line's
+//   final full stop as a speck;
+// - "Divinity - Original Sin 2" with a gamepad reads the name from a strip of
+//   its own: a speck at the strip's edge read as a full stop after the name
+//   ("варрик.") would give the speaker another voice.
+TEST(CliRecognizeProfiles, DivinitySmallTextIsReadWhole) {
     glx::test::ProgramFolder folder;
     QTemporaryDir work;
-    const QString game = QStringLiteral("Divinity - Original Sin 2");
-    const framegen::Dialogue d{QStringLiteral("Варрик"),
-                               QStringLiteral("Он обещал вернуться к полудню с новостями.")};
-    // The fidelity report's frame of this style and scene.
-    framegen::FrameRequest request{game, {1280, 720}, 20, d, 72002};
-    request.mode = QStringLiteral("gamepad");
-    request.variation = framegen::randomVariation(72002);
-    const QImage frame = drawn(request);
-    ASSERT_FALSE(frame.isNull());
-    const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("dos2.png"), {"--gamepad"});
-    expectVoiced(voiced, QStringLiteral("варрик"), d.line);
-}
-
-// "Divinity - Original Sin" with a keyboard, the fidelity report's frames:
-// at 1366x768 the name strip starts at the capitals' top row, and the
-// engine misread letters touching the image's edge ("5рок", "пииба"); at
-// 1680x1050 it dropped the line's final full stop as a speck.
-TEST(CliRecognizeProfiles, DivinityKeyboardSmallTextIsReadWhole) {
-    glx::test::ProgramFolder folder;
-    QTemporaryDir work;
-    const QString game = QStringLiteral("Divinity - Original Sin");
+    const QString first = QStringLiteral("Divinity - Original Sin");
+    const QString second = QStringLiteral("Divinity - Original Sin 2");
     const struct {
+        const QString& game;
+        const char* mode;
         const char16_t* speaker;
         const char16_t* line;
         QSize size;
-        int frameIndex;
         unsigned seed;
     } cases[] = {
-        {u"Ника", u"Переправа закрыта, придётся искать другой путь.", {1366, 768}, 0, 11000},
-        {u"Брок", u"Склад пуст уже третий день подряд.", {1366, 768}, 20, 11002},
-        {u"Эбигейл", u"Ты обещал, что это было в последний раз.", {1680, 1050}, 60, 11006},
+        {first, "keyboard", u"Ника", u"Переправа закрыта, придётся искать другой путь.", {1366, 768}, 11000},
+        {first, "keyboard", u"Брок", u"Склад пуст уже третий день подряд.", {1366, 768}, 11002},
+        {first, "keyboard", u"Эбигейл", u"Ты обещал, что это было в последний раз.", {1680, 1050}, 11006},
+        {second, "gamepad", u"Варрик", u"Он обещал вернуться к полудню с новостями.", {1280, 720}, 72002},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);
         const framegen::Dialogue d{QString::fromUtf16(c.speaker), QString::fromUtf16(c.line)};
-        framegen::FrameRequest request{game, c.size, c.frameIndex, d, c.seed};
-        request.mode = QStringLiteral("keyboard");
-        request.variation = framegen::randomVariation(c.seed);
-        const QImage frame = drawn(request);
+        const QString mode = QString::fromLatin1(c.mode);
+        const QImage frame = drawn(reportFrame(c.game, c.size, c.seed, d, mode));
         ASSERT_FALSE(frame.isNull());
-        const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("dos1.png"));
+        const QStringList options =
+            mode == QLatin1String("gamepad") ? QStringList{"--gamepad"} : QStringList{};
+        const QJsonObject voiced = voicedLine(work, frame, c.game, QStringLiteral("dos.png"), options);
         expectVoiced(voiced, d.speaker.toLower(), d.line);
     }
 }
