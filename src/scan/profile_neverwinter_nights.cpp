@@ -160,32 +160,62 @@ bool detectScale(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
     return true;
 }
 
+// The area made ready for the engine: the portrait painted over, the
+// panel's frame and blobs erased, the letters brought to the size the
+// engine reads (scale 1 enlarged by `smallScale`) and their strokes mended.
+cv::Mat prepareArea(const cv::Mat& capture, int c, double smallScale) {
+    cv::Mat prepared = capture.clone();
+    if (prepared.empty()) return prepared;
+    // The speaker's portrait in the top-left corner.
+    const cv::Rect corner =
+        cv::Rect(0, 0, kCornerW * c, kCornerH * c) & cv::Rect(0, 0, prepared.cols, prepared.rows);
+    prepared(corner).setTo(cv::Scalar(0, 0, 0));
+    recognition::boxAndBlobFilter(prepared, kBlock * c);
+    if (c == 1)
+        recognition::scaleImage(prepared, recognition::StretchMode::Halftone, smallScale);
+    else if (c == 3)
+        recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 0.67);
+    else if (c == 4)
+        recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 0.5);
+    recognition::strokeRepair(prepared);
+    return prepared;
+}
+
+// Scale 1 letters are 5 to 7 pixels high. Doubled, most lines are read; a
+// line the engine reads below the gate there is read again tripled, and the
+// second reading stands when it passes (on the fidelity report's scale 1 rows, 9
+// more of 144 subtitles, none lost; tripled alone reads fewer).
+constexpr double kSmallScale = 2.0;
+constexpr double kSmallScaleAgain = 3.0;
+
+constexpr int kGate = 75;
+
+bool passes(const recognition::OcrResult& ocr) {
+    return passesGate(recognisedText(ocr.lines), ocr.confidenceText, kGate);
+}
+
 void recogniseArea(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::Mat& capture,
                    cv::Mat& prepared) {
     ScanHost& host = ctx.host;
     const int c = runScale(run).c;
-    prepared = capture.clone();
-    if (!prepared.empty()) {
-        // The speaker's portrait in the top-left corner.
-        const cv::Rect corner =
-            cv::Rect(0, 0, kCornerW * c, kCornerH * c) & cv::Rect(0, 0, prepared.cols, prepared.rows);
-        prepared(corner).setTo(cv::Scalar(0, 0, 0));
-        recognition::boxAndBlobFilter(prepared, kBlock * c);
-        if (c == 1)
-            recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 2.0);
-        else if (c == 3)
-            recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 0.67);
-        else if (c == 4)
-            recognition::scaleImage(prepared, recognition::StretchMode::Halftone, 0.5);
-        recognition::strokeRepair(prepared);
-    }
+    prepared = prepareArea(capture, c, kSmallScale);
     host.showPreview(prepared);
-    // Scale 1 letters are a few pixels high and come out of the enlargement
-    // in whole-pixel steps, which the engine reads worse than soft edges
-    // (149 against 112 of 288 subtitles at scale 1).
+    // Scale 1 letters come out of the enlargement in whole-pixel steps,
+    // which the engine reads worse than soft edges (149 against 112 of 288
+    // subtitles at scale 1).
     if (c == 1 && !prepared.empty()) recognition::softenEnlargedSteps(prepared);
     host.processEvents();
     cycle.ocr = recogniseLine(ctx, run, prepared);
+    if (c == 1 && !prepared.empty() && !passes(cycle.ocr)) {
+        cv::Mat again = prepareArea(capture, c, kSmallScaleAgain);
+        recognition::softenEnlargedSteps(again);
+        recognition::OcrResult second = recogniseLine(ctx, run, again);
+        if (passes(second)) {
+            cycle.ocr = std::move(second);
+            prepared = std::move(again);
+        }
+        host.processEvents();
+    }
     pace(ctx, cycle.startMs);
     host.processEvents();
 }
@@ -194,7 +224,7 @@ Profile makeProfile() {
     Profile p;
     p.beforeCapture = &detectScale;
     p.recognition = &recogniseArea;
-    p.gate = 75;
+    p.gate = kGate;
     p.parseMode = ParseMode::Neverwinter;
     p.ringSize = 10;
     p.logVariant = LogVariant::ScreenLabel;

@@ -168,19 +168,23 @@ TEST(CliRecognizeProfiles, ElexReadsOtherFontsWhole) {
     }
 }
 
-// The Divinity games on the fidelity report's frames that read wrong before:
+// Small text on the fidelity report's frames that read wrong before:
 // - "Divinity - Original Sin" with a keyboard: at 1366x768 the name strip
 //   starts at the capitals' top row, and the engine misread letters touching
 //   the image's edge ("5рок", "пииба"); at 1680x1050 it dropped the line's
 //   final full stop as a speck;
 // - "Divinity - Original Sin 2" with a gamepad reads the name from a strip of
 //   its own: a speck at the strip's edge read as a full stop after the name
-//   ("варрик.") would give the speaker another voice.
-TEST(CliRecognizeProfiles, DivinitySmallTextIsReadWhole) {
+//   ("варрик.") would give the speaker another voice;
+// - "Neverwinter Nights Enhanced Edition" at interface scale 1 (letters 5 to
+//   7 pixels high): the doubled area was read below the gate ("они залерли
+//   ворота эзнутри.") and nothing was voiced.
+TEST(CliRecognizeProfiles, SmallTextIsReadWhole) {
     glx::test::ProgramFolder folder;
     QTemporaryDir work;
     const QString first = QStringLiteral("Divinity - Original Sin");
     const QString second = QStringLiteral("Divinity - Original Sin 2");
+    const QString neverwinter = QStringLiteral("Neverwinter Nights Enhanced Edition");
     const struct {
         const QString& game;
         const char* mode;
@@ -193,6 +197,7 @@ TEST(CliRecognizeProfiles, DivinitySmallTextIsReadWhole) {
         {first, "keyboard", u"Брок", u"Склад пуст уже третий день подряд.", {1366, 768}, 11002},
         {first, "keyboard", u"Эбигейл", u"Ты обещал, что это было в последний раз.", {1680, 1050}, 11006},
         {second, "gamepad", u"Варрик", u"Он обещал вернуться к полудню с новостями.", {1280, 720}, 72002},
+        {neverwinter, "x1", u"Марк", u"Они заперли ворота изнутри.", {1920, 1080}, 60002},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);
@@ -202,7 +207,7 @@ TEST(CliRecognizeProfiles, DivinitySmallTextIsReadWhole) {
         ASSERT_FALSE(frame.isNull());
         const QStringList options =
             mode == QLatin1String("gamepad") ? QStringList{"--gamepad"} : QStringList{};
-        const QJsonObject voiced = voicedLine(work, frame, c.game, QStringLiteral("dos.png"), options);
+        const QJsonObject voiced = voicedLine(work, frame, c.game, QStringLiteral("small.png"), options);
         expectVoiced(voiced, d.speaker.toLower(), d.line);
     }
 }
