@@ -53,21 +53,25 @@ BENCHMARK(BM_EditDifference120);
 } // namespace
 
 // The spelling mending runs on every recognised line of a game read in
-// Russian, each cycle: a line read right (every word looked up) and one with
-// a misread, a glued and a split word.
+// Russian, each cycle: a line read right (every word looked up), one with
+// a misread, a glued and a split word, and one with a letter no swap
+// explains and a long word no letter makes known (every letter tried at
+// every place).
 void BM_SpellingMend(benchmark::State& state) {
     static const glx::text::Spelling spelling(QStringLiteral("/usr/share/hunspell"));
     if (spelling.empty()) {
         state.SkipWithError("the Russian dictionary (hunspell-ru) is not installed");
         return;
     }
-    const QString line =
-        state.range(0) == 0
-            ? QString::fromUtf8("Машина ждёт у заднего входа, поторопись, пока нас никто не заметил.")
-            : QString::fromUtf8("Машина ждёту заднего входа, поторопись, пока нас нико не зам етил.");
+    const char* const lines[] = {
+        "Машина ждёт у заднего входа, поторопись, пока нас никто не заметил.",
+        "Машина ждёту заднего входа, поторопись, пока нас нико не зам етил.",
+        "Лошади готовы, аорога на север свободна, к воротам ульфгарда.",
+    };
+    const QString line = QString::fromUtf8(lines[state.range(0)]);
     for (auto _ : state)
         benchmark::DoNotOptimize(spelling.mend(line));
 }
-BENCHMARK(BM_SpellingMend)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpellingMend)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

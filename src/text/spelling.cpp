@@ -36,6 +36,10 @@ constexpr int kShortestMended = 3;
 // ones, leaving out a letter makes a known word too often.
 constexpr int kShortestWithSpeck = 6;
 
+// Words this long or longer may have any one letter misread.
+constexpr int kShortestAnyLetter = 5;
+constexpr std::u16string_view kSmallLetters = u"абвгдежзийклмнопрстуфхцчшщъыьэюя";
+
 // The words of one letter that the engine glues to a neighbour when the
 // blank between them is narrow ("ждёту" for "ждёт у").
 constexpr std::u16string_view kOneLetterWords = u"авикосуя";
@@ -223,6 +227,20 @@ QString Spelling::mend(const QString& line) const {
             if (found.empty() && word.size() >= kShortestWithSpeck) {
                 for (qsizetype k = 0; k < word.size() && found.size() < 2; ++k)
                     consider(QString(word).remove(k, 1));
+            }
+            // A letter read as any other, in a font whose misreads the
+            // swaps above do not hold: every letter at every place, in a
+            // word long enough that one letter less rarely makes another.
+            if (found.empty() && word.size() >= kShortestAnyLetter) {
+                for (qsizetype k = 0; k < word.size() && found.size() < 2; ++k) {
+                    for (const char16_t letter : kSmallLetters) {
+                        if (letter == word[k].unicode()) continue;
+                        QString candidate = word;
+                        candidate[k] = QChar(letter);
+                        consider(candidate);
+                        if (found.size() > 1) break;
+                    }
+                }
             }
             if (found.size() == 1) {
                 out.replace(i, end - i, found.front());

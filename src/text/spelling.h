@@ -12,6 +12,12 @@ namespace glx::text {
 //    ("лругой" for "другой", "ехоть" for "ехать"), becomes that word;
 //  - so does a known word with a word of one letter glued to it ("ждёту" is
 //    "ждёт у"), when no swap explains it;
+//  - a word of six letters or more, with a letter read from a speck, less
+//    that letter when that gives the one known word ("прошгу" is "прошу");
+//  - a word of five letters or more that none of these explains, with any
+//    one letter read as any other: the one known word that differs from it
+//    by one letter ("аошади" is "лошади"), for a font whose misreads are
+//    not among the swaps;
 //  - two parts of a word split by a blank, one of them no word, are joined
 //    when the whole is known ("пу тник" is "путник");
 //  - a lone letter that is no word becomes the one-letter word a swap makes

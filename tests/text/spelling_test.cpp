@@ -29,8 +29,8 @@ TEST(Spelling, MendsWordsMisreadByOneLetterOrGlued) {
         // a swap comes first: "кта" is "кто", not "к та"
         {"кта-то", "кто-то"},
         // ...only one of those that stand alone, with a known word left
-        {"ждётъ", "ждётъ"},
-        {"ждётп", "ждётп"},
+        {"ждуъ", "ждуъ"},
+        {"ждуп", "ждуп"},
         // a word split by a blank, one part no word, whole again
         {"в наш город, пу тник.", "в наш город, путник."},
         {"к ак же так", "как же так"},
@@ -45,6 +45,11 @@ TEST(Spelling, MendsWordsMisreadByOneLetterOrGlued) {
         {"не в запретную секцию, прошгу тебя.", "не в запретную секцию, прошу тебя."},
         // ...but a shorter word, a name here, is not cut down to a word ("крен")
         {"крейн, ты где?", "крейн, ты где?"},
+        // any letter misread as any other, in a word of five letters or more
+        {"аошади готовы", "лошади готовы"},
+        {"аобро пожаловать", "добро пожаловать"},
+        {"мост снесао весенним паводком", "мост снесло весенним паводком"},
+        {"машина ждётп", "машина ждёте"},
         // known words, with or without "ё", stay
         {"Машина ждёт у заднего входа, поторопись.", "Машина ждёт у заднего входа, поторопись."},
         {"Всё ещё здесь", "Всё ещё здесь"},
