@@ -129,11 +129,16 @@ ParseResult parseElderScrollsOnline(const QStringList& lines) {
     const QString whole = wholeText(lines);
     ParseResult r;
 
-    const qsizetype open = whole.indexOf(u'<');
-    const qsizetype close = open < 0 ? -1 : whole.indexOf(kClose, open + 1);
+    // The engine reads the small angle brackets around the name as
+    // guillemets now and then ("«Рахим>:", "<Нора»:"): the markers are
+    // looked for with either, the texts taken as read.
+    QString marks = whole;
+    marks.replace(u'«', u'<').replace(u'»', u'>');
+    const qsizetype open = marks.indexOf(u'<');
+    const qsizetype close = open < 0 ? -1 : marks.indexOf(kClose, open + 1);
     if (close >= 0) r.speaker = removeTexts(whole.mid(open + 1, close - open - 1), nameSigns());
 
-    const qsizetype last = whole.lastIndexOf(kClose);
+    const qsizetype last = marks.lastIndexOf(kClose);
     r.text = ocrCleanup(last < 0 ? whole.mid(1) : whole.mid(last + kClose.size()));
     r.lines = splitLines(r.text);
     r.pairs = {DialoguePair{r.speaker, r.text}};

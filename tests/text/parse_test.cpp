@@ -143,6 +143,10 @@ TEST(ParseElderScrollsOnline, SpeakerInAngleBrackets) {
         {list({"хара>: да"}), "", " да"},
         {list({"<хара: да"}), "", "хара: да"},
         {list({"<\"м'ай\">: (тихо) @ам"}), "май", " тихо сам"},
+        // the brackets read as guillemets, either or both
+        {list({"«рахим>: осторожно"}), "рахим", " осторожно"},
+        {list({"<нора»: пойдём"}), "нора", " пойдём"},
+        {list({"«артур»: он сказал «нет»"}), "артур", " он сказал нет"},
         {{}, "", ""},
     };
     for (const auto& c : cases) {
