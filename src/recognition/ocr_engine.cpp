@@ -120,17 +120,51 @@ qsizetype semicolonAfterName(const QString& text) {
     return text[end + 2].isUpper() ? end : -1;
 }
 
+// A letter of a word in capitals read twice, once as a small letter beside
+// its capital ("ОМИНиИС"): the small one is left out. A word in capitals
+// holds no small letter.
+void dropSmallTwins(QString& text) {
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!text[i].isLetter()) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        int capitals = 0;
+        int small = 0;
+        while (end < text.size() && text[end].isLetter()) {
+            (text[end].isUpper() ? capitals : small) += 1;
+            ++end;
+        }
+        if (small == 1 && capitals >= 3) {
+            for (qsizetype k = i; k < end; ++k) {
+                if (!text[k].isLower()) continue;
+                const QChar twin = text[k].toUpper();
+                if ((k > i && text[k - 1] == twin) || (k + 1 < end && text[k + 1] == twin)) {
+                    text.remove(k, 1);
+                    --end;
+                }
+                break;
+            }
+        }
+        i = end;
+    }
+}
+
 } // namespace
 
 QStringList splitRecognisedText(const QString& text) {
     if (text.isEmpty()) return {};
     QString body = text;
     // The tail of a comma is lost at small sizes, and the lower dot of a
-    // colon may grow one: a full stop inside a sentence and a semicolon
-    // after the speaker's name are mended while the letters' case still tells.
+    // colon may grow one: a full stop inside a sentence, a semicolon after
+    // the speaker's name and a capital read twice are mended while the
+    // letters' case still tells.
     for (qsizetype i = body.indexOf(u'.'); i >= 0; i = body.indexOf(u'.', i + 1))
         if (stopReadForComma(body, i)) body[i] = u',';
     if (const qsizetype semicolon = semicolonAfterName(body); semicolon >= 0) body[semicolon] = u':';
+    dropSmallTwins(body);
     body.remove(QLatin1Char('\r'));
     if (body.endsWith(QLatin1Char('\n'))) body.chop(1);
     return body.toLower().split(QLatin1Char('\n'));

@@ -267,6 +267,16 @@ TEST(OcrText, EngineTextBecomesListLines) {
         {"Нора и Марк; Пойдём.", {QStringLiteral("нора и марк; пойдём.")}},
         {"Нора: Пойдём; Скорее.", {QStringLiteral("нора: пойдём; скорее.")}},
         {"Нора;Пойдём.", {QStringLiteral("нора;пойдём.")}},
+        // a capital read twice, once small, in a word in capitals: once
+        {"ОМИНиИС", {QStringLiteral("оминис")}},
+        {"ВАРРИКк ИДЁТ", {QStringLiteral("варрик идёт")}},
+        // ...but not a small letter of another kind, two of them, a word
+        // with fewer capitals, or a small letter beside its capital in a
+        // word in small letters
+        {"ОМИНиС", {QStringLiteral("оминис")}},
+        {"ОМИНиИСс", {QStringLiteral("оминиисс")}},
+        {"ИиИ", {QStringLiteral("иии")}},
+        {"Иида", {QStringLiteral("иида")}},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(splitRecognisedText(QString::fromUtf8(text)), expected) << text;
