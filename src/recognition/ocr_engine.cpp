@@ -152,6 +152,21 @@ void dropSmallTwins(QString& text) {
     }
 }
 
+// The runs of letters of a word as read: "кто-то," is "кто" and "то".
+QStringList letterRuns(const QString& word) {
+    QStringList runs;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= word.size(); ++i) {
+        const bool letter = i < word.size() && word[i].isLetter();
+        if (letter && start < 0) start = i;
+        if (!letter && start >= 0) {
+            runs << word.mid(start, i - start);
+            start = -1;
+        }
+    }
+    return runs;
+}
+
 } // namespace
 
 QStringList splitRecognisedText(const QString& text) {
@@ -232,6 +247,14 @@ OcrResult TessEngine::recognise(const cv::Mat& greyMask, const std::atomic_bool*
                                         &order, &deskewAngle);
             layout.orientation = int(orientation);
             layout.writingDirection = int(direction);
+            do {
+                char* word = TessResultIteratorGetUTF8Text(it, tesseract::RIL_WORD);
+                if (word == nullptr) continue;
+                const float confidence = TessResultIteratorConfidence(it, tesseract::RIL_WORD);
+                if (confidence < kSureWordConfidence)
+                    result.unsureWords << letterRuns(QString::fromUtf8(word).toLower());
+                TessDeleteText(word);
+            } while (TessResultIteratorNext(it, tesseract::RIL_WORD));
             TessResultIteratorDelete(it);
         }
         layout.meanConfidence = TessBaseAPIMeanTextConf(m_api);

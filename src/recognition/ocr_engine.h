@@ -20,6 +20,11 @@ enum class OcrStatus {
     RecognitionFailed // no image could be set or the engine reported an error
 };
 
+// A word read with this confidence or more is taken as read, whether the
+// dictionary knows it or not: a game's own word read right ("берсерки")
+// comes at 92 to 93, most misread words lower (38 to 91).
+inline constexpr float kSureWordConfidence = 90.0F;
+
 struct OcrResult {
     OcrStatus status = OcrStatus::RecognitionFailed;
     // One entry per line of the engine's text, lower-cased; empty entries are
@@ -27,6 +32,10 @@ struct OcrResult {
     QStringList lines;
     // Mean word confidence 0..100; 0 whenever nothing was recognised.
     int confidence = 0;
+    // The words the engine was unsure of (confidence below
+    // kSureWordConfidence), lower-cased, as runs of letters: "кто-то" is
+    // "кто" and "то".
+    QStringList unsureWords;
     QString confidenceText = QStringLiteral("0");
     // Texts of labOrientation, labWritingDirect and labMeanWordConf. Empty when
     // the status is InitFailed: the labels then keep what they showed.

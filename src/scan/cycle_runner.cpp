@@ -256,9 +256,9 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
     // The words of a Russian line misread by a letter are mended; the
     // speaker's name is left as read.
     const text::Spelling* spelling = spellingFor(ctx.sys.GameLangText);
-    auto finished = [spelling](const QString& line) {
+    auto finished = [spelling, &ocr](const QString& line) {
         const QString closed = text::closeFinalComma(line);
-        return spelling ? spelling->mend(closed) : closed;
+        return spelling ? spelling->mend(closed, ocr.unsureWords) : closed;
     };
     QVector<Candidate> out;
     QStringList lines = ocr.lines;

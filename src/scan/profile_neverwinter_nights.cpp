@@ -206,7 +206,8 @@ void recogniseArea(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::
     if (c == 1 && !prepared.empty()) recognition::softenEnlargedSteps(prepared);
     host.processEvents();
     cycle.ocr = recogniseLine(ctx, run, prepared);
-    if (c == 1 && !prepared.empty() && !passes(cycle.ocr)) {
+    // An area with no text to speak of is not read again.
+    if (c == 1 && recognisedText(cycle.ocr.lines).size() > 3 && !passes(cycle.ocr)) {
         cv::Mat again = prepareArea(capture, c, kSmallScaleAgain);
         recognition::softenEnlargedSteps(again);
         recognition::OcrResult second = recogniseLine(ctx, run, again);

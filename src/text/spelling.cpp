@@ -152,7 +152,7 @@ QString Spelling::joinSplitWords(const QString& line) const {
     return out;
 }
 
-QString Spelling::mend(const QString& line) const {
+QString Spelling::mend(const QString& line, const QStringList& unsure) const {
     if (empty()) return line;
     QString out = joinSplitWords(line);
     const bool hasCyrillic = std::any_of(line.begin(), line.end(), isCyrillicLetter);
@@ -230,8 +230,10 @@ QString Spelling::mend(const QString& line) const {
             }
             // A letter read as any other, in a font whose misreads the
             // swaps above do not hold: every letter at every place, in a
-            // word long enough that one letter less rarely makes another.
-            if (found.empty() && word.size() >= kShortestAnyLetter) {
+            // word long enough that one letter less rarely makes another,
+            // and only one the engine was unsure of (a word of the game
+            // that the dictionary lacks is read with confidence).
+            if (found.empty() && word.size() >= kShortestAnyLetter && unsure.contains(word)) {
                 for (qsizetype k = 0; k < word.size() && found.size() < 2; ++k) {
                     for (const char16_t letter : kSmallLetters) {
                         if (letter == word[k].unicode()) continue;

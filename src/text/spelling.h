@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -14,10 +15,12 @@ namespace glx::text {
 //    "ждёт у"), when no swap explains it;
 //  - a word of six letters or more, with a letter read from a speck, less
 //    that letter when that gives the one known word ("прошгу" is "прошу");
-//  - a word of five letters or more that none of these explains, with any
-//    one letter read as any other: the one known word that differs from it
-//    by one letter ("аошади" is "лошади"), for a font whose misreads are
-//    not among the swaps;
+//  - a word of five letters or more that none of these explains and that
+//    the engine was unsure of, with any one letter read as any other: the
+//    one known word that differs from it by one letter ("аошади" is
+//    "лошади"), for a font whose misreads are not among the swaps. A word
+//    read with confidence is a word of the game the dictionary lacks
+//    ("берсерки", one letter from "берберки");
 //  - two parts of a word split by a blank, one of them no word, are joined
 //    when the whole is known ("пу тник" is "путник");
 //  - a lone letter that is no word becomes the one-letter word a swap makes
@@ -41,8 +44,9 @@ public:
 
     bool empty() const;
     // The line with its misread words mended; the line itself when empty().
-    // Thread-safe.
-    QString mend(const QString& line) const;
+    // `unsure` holds the words the engine was unsure of (lower-cased): only
+    // they may have any letter changed. Thread-safe.
+    QString mend(const QString& line, const QStringList& unsure = {}) const;
     // Whether the dictionary knows the word (either spelling of "ё").
     bool knows(const QString& word) const;
 

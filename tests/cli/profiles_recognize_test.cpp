@@ -212,6 +212,23 @@ TEST(CliRecognizeProfiles, SmallTextIsReadWhole) {
     }
 }
 
+// A font whose misreads the spelling's letter swaps do not hold: "Добро" in
+// URW Gothic at 1366x768 was read "аобро", a word the engine was unsure of,
+// and the one known word a letter away is voiced.
+TEST(CliRecognizeProfiles, AWordTheEngineWasUnsureOfIsMended) {
+    glx::test::ProgramFolder folder;
+    QTemporaryDir work;
+    const QString game = QStringLiteral("Max Payne 3");
+    const framegen::Dialogue d{QStringLiteral("Наирин"),
+                               QStringLiteral("Добро пожаловать в наш город, путник.")};
+    framegen::FrameRequest request = reportFrame(game, {1366, 768}, 66004, d);
+    request.variation->fontFamily = QStringLiteral("URW Gothic");
+    const QImage frame = drawn(request);
+    ASSERT_FALSE(frame.isNull());
+    const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("mp3.png"));
+    EXPECT_EQ(voiced.value("text").toString(), d.line.toLower());
+}
+
 // "Neverwinter Nights Enhanced Edition" finds its interface scale from the
 // two ends of its dialogue area's light top edge. A light scene behind the
 // game's area where a larger scale's right end lies (the smaller scale's

@@ -8,6 +8,7 @@ namespace {
 struct Case {
     const char* read;
     const char* mended;
+    const char* unsure = ""; // the words the engine was unsure of, blank-separated
 };
 
 const Spelling& russian() {
@@ -46,10 +47,17 @@ TEST(Spelling, MendsWordsMisreadByOneLetterOrGlued) {
         // ...but a shorter word, a name here, is not cut down to a word ("крен")
         {"крейн, ты где?", "крейн, ты где?"},
         // any letter misread as any other, in a word of five letters or more
-        {"аошади готовы", "лошади готовы"},
-        {"аобро пожаловать", "добро пожаловать"},
-        {"мост снесао весенним паводком", "мост снесло весенним паводком"},
-        {"машина ждётп", "машина ждёте"},
+        // that the engine was unsure of
+        {"аошади готовы", "лошади готовы", "аошади"},
+        {"аобро пожаловать", "добро пожаловать", "аобро"},
+        {"мост снесао весенним паводком", "мост снесло весенним паводком", "мост снесао"},
+        {"машина ждётп", "машина ждёте", "ждётп"},
+        // ...not one read with confidence: a word of the game the dictionary
+        // lacks, one letter from a word it knows
+        {"берсерки не любят чужаков", "берсерки не любят чужаков", "чужаков"},
+        {"аошади готовы", "аошади готовы"},
+        // ...nor a shorter one
+        {"ждуп", "ждуп", "ждуп"},
         // known words, with or without "ё", stay
         {"Машина ждёт у заднего входа, поторопись.", "Машина ждёт у заднего входа, поторопись."},
         {"Всё ещё здесь", "Всё ещё здесь"},
@@ -73,7 +81,8 @@ TEST(Spelling, MendsWordsMisreadByOneLetterOrGlued) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.read);
-        EXPECT_EQ(russian().mend(QString::fromUtf8(c.read)), QString::fromUtf8(c.mended));
+        const QStringList unsure = QString::fromUtf8(c.unsure).split(u' ', Qt::SkipEmptyParts);
+        EXPECT_EQ(russian().mend(QString::fromUtf8(c.read), unsure), QString::fromUtf8(c.mended));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "support/program_folder.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
@@ -40,6 +41,13 @@ TEST_F(OcrCallTest, TwoLineUpperCaseSubtitleGivesTwoLowerCasedLines) {
     EXPECT_EQ(r.lines,
               QStringList({QStringLiteral("привет, странник."), QStringLiteral("куда путь держишь?")}));
     EXPECT_GT(r.confidence, 65);
+    // The words the engine was less sure of are words of the lines, in small
+    // letters, without their signs.
+    const QStringList words = r.lines.join(u' ').split(
+        QRegularExpression(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption),
+        Qt::SkipEmptyParts);
+    for (const QString& word : r.unsureWords)
+        EXPECT_TRUE(words.contains(word)) << word.toStdString();
     EXPECT_EQ(r.confidenceText, QString::number(r.confidence));
     EXPECT_EQ(r.meanWordConfText, r.confidenceText);
     EXPECT_EQ(r.orientationText, QStringLiteral("Ориентация: Up"));
