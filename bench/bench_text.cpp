@@ -54,9 +54,9 @@ BENCHMARK(BM_EditDifference120);
 
 // The spelling mending runs on every recognised line of a game read in
 // Russian, each cycle: a line read right (every word looked up), one with
-// a misread, a glued and a split word, and one with a letter no swap
-// explains and a long word no letter makes known (every letter tried at
-// every place).
+// a misread, a glued and a split word, and one with two words the engine
+// was unsure of, one with a letter no swap explains and a long one no
+// letter makes known (every letter tried at every place).
 void BM_SpellingMend(benchmark::State& state) {
     static const glx::text::Spelling spelling(QStringLiteral("/usr/share/hunspell"));
     if (spelling.empty()) {
@@ -69,8 +69,11 @@ void BM_SpellingMend(benchmark::State& state) {
         "Лошади готовы, аорога на север свободна, к воротам ульфгарда.",
     };
     const QString line = QString::fromUtf8(lines[state.range(0)]);
+    const QStringList unsure = state.range(0) == 2
+                                   ? QStringList{QStringLiteral("аорога"), QStringLiteral("ульфгарда")}
+                                   : QStringList{};
     for (auto _ : state)
-        benchmark::DoNotOptimize(spelling.mend(line));
+        benchmark::DoNotOptimize(spelling.mend(line, unsure));
 }
 BENCHMARK(BM_SpellingMend)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
