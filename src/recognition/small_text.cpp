@@ -14,26 +14,40 @@ constexpr int kInkPixels = 2;
 constexpr int kShortestLine = 5;
 constexpr int kLargestFactor = 3;
 
+// The strip in grey; empty for a strip that is not 8-bit grey or BGR.
+cv::Mat greyOf(const cv::Mat& prepared) {
+    if (prepared.empty() || prepared.depth() != CV_8U) return {};
+    if (prepared.channels() == 1) return prepared;
+    if (prepared.channels() != 3) return {};
+    cv::Mat grey;
+    cv::cvtColor(prepared, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+// The runs of ink rows at least kShortestLine high, top to bottom: the text
+// lines of a strip of dark ink on white.
+std::vector<cv::Range> textLines(const cv::Mat& ink) {
+    std::vector<cv::Range> lines;
+    int start = -1;
+    for (int y = 0; y <= ink.rows; ++y) {
+        const bool inked = y < ink.rows && cv::countNonZero(ink.row(y)) >= kInkPixels;
+        if (inked && start < 0) start = y;
+        if (!inked && start >= 0) {
+            if (y - start >= kShortestLine) lines.emplace_back(start, y);
+            start = -1;
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 int textLineRows(const cv::Mat& prepared) {
-    if (prepared.empty()) return 0;
-    cv::Mat grey;
-    if (prepared.channels() == 3)
-        cv::cvtColor(prepared, grey, cv::COLOR_BGR2GRAY);
-    else
-        grey = prepared;
+    const cv::Mat grey = greyOf(prepared);
+    if (grey.empty()) return 0;
     std::vector<int> runs;
-    int run = 0;
-    for (int y = 0; y <= grey.rows; ++y) {
-        const bool ink = y < grey.rows && cv::countNonZero(grey.row(y) < 128) >= kInkPixels;
-        if (ink) {
-            ++run;
-        } else if (run > 0) {
-            if (run >= kShortestLine) runs.push_back(run);
-            run = 0;
-        }
-    }
+    for (const cv::Range& line : textLines(grey < 128))
+        runs.push_back(line.size());
     if (runs.empty()) return 0;
     std::nth_element(runs.begin(), runs.begin() + static_cast<long>(runs.size() / 2), runs.end());
     return runs[runs.size() / 2];
@@ -60,38 +74,14 @@ bool softenEnlargedSteps(cv::Mat& prepared) {
     return true;
 }
 
-namespace {
-
-// The rows of the last run of ink rows at least kShortestLine high.
-cv::Range lastTextLine(const cv::Mat& ink) {
-    cv::Range last(0, 0);
-    int start = -1;
-    for (int y = 0; y <= ink.rows; ++y) {
-        const bool inked = y < ink.rows && cv::countNonZero(ink.row(y)) >= kInkPixels;
-        if (inked && start < 0) start = y;
-        if (!inked && start >= 0) {
-            if (y - start >= kShortestLine) last = cv::Range(start, y);
-            start = -1;
-        }
-    }
-    return last;
-}
-
-} // namespace
-
 bool endsWithFullStop(const cv::Mat& prepared) {
-    if (prepared.empty() || prepared.depth() != CV_8U) return false;
-    cv::Mat grey;
-    if (prepared.channels() == 3)
-        cv::cvtColor(prepared, grey, cv::COLOR_BGR2GRAY);
-    else if (prepared.channels() == 1)
-        grey = prepared;
-    else
-        return false;
+    const cv::Mat grey = greyOf(prepared);
+    if (grey.empty()) return false;
     const cv::Mat ink = grey < 128;
-    const cv::Range rows = lastTextLine(ink);
+    const std::vector<cv::Range> lines = textLines(ink);
+    if (lines.empty()) return false;
+    const cv::Range rows = lines.back();
     const int lineRows = rows.size();
-    if (lineRows == 0) return false;
     cv::Mat labels;
     cv::Mat stats;
     cv::Mat centroids;
