@@ -12,19 +12,18 @@ namespace glx::recognition {
 
 namespace {
 
-constexpr int kLightBelow = 125;   // darkness of a letter's pixels, as in the outline fill
 constexpr int kOutlineAbove = 160; // darkness an outline reaches beside a letter
 constexpr int kDarkRimPerFive = 4;
 
 } // namespace
 
-void outlinedLetters(cv::Mat& image, int maxLetterHeight, int minArea) {
+void outlinedLetters(cv::Mat& image, int maxLetterHeight, int minArea, int lightBelow) {
     ensureBgr(image);
     if (image.empty()) return;
     cv::Mat grey;
     cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
     // Darkness 255 - brightness: light pixels are the letter candidates.
-    const cv::Mat light = grey > 255 - kLightBelow;
+    const cv::Mat light = grey > 255 - lightBelow;
     // The darkest pixel within two pixels of each place: beside a letter it
     // is its outline, beside a patch of the scene it is more scene.
     cv::Mat nearestDark;
@@ -86,7 +85,7 @@ void outlinedLetters(cv::Mat& image, int maxLetterHeight, int minArea) {
             if (k[x] != 0) {
                 v = 0;
             } else if (b[x] != 0) {
-                v = std::clamp(255 - g[x] * 255 / (255 - kLightBelow), 0, 255);
+                v = std::clamp(255 - g[x] * 255 / (255 - lightBelow), 0, 255);
             }
             px[3 * x] = px[3 * x + 1] = px[3 * x + 2] = static_cast<std::uint8_t>(v);
         }

@@ -8,6 +8,7 @@
 #include "recognition/image_scale.h"
 #include "recognition/outline_fill.h"
 #include "recognition/outlined_letters.h"
+#include "recognition/small_text.h"
 #include "scan/cycle_runner.h"
 #include "scan/cycle_steps.h"
 #include "scan/profiles.h"
@@ -28,6 +29,14 @@ constexpr int kLineRows = 147;
 // a full stop can shrink to two pixels in a window drawn smaller.
 constexpr int kMaxLetterRows = 40;
 constexpr int kMinLetterPixels = 2;
+// A capture resampled to the measured scale dims its thin strokes and shrinks
+// a full stop to a pixel or two: the bar of "ы", the top of "т" and "п" fall
+// below the light limit, and the line ends in a letter. Measured on the
+// fidelity report's 160 Elex subtitles: the higher light limit reads 3 more
+// right, single pixels 2 more. At the measured sizes the higher limit thickens
+// the letters of other fonts ("узниц" for "Кузнец" at 2560x1080).
+constexpr int kResampledLightBelow = 150;
+constexpr int kResampledMinLetterPixels = 1;
 
 const QString kHero = QStringLiteral("джакс");
 // The game's interface state the voicing works in. The game's menus and
@@ -60,11 +69,11 @@ void debugImage(ScanHost& host, int cycle, int part, const cv::Mat& image) {
         saveDebugImage(QStringLiteral("\\log\\Elex_%1_%2.bmp").arg(cycle).arg(part), image);
 }
 
-// The name strip. A larger window's capture is read as taken: its small
-// cyan letters, averaged down to the measured scale, blend with the scene
-// out of the name's colour range.
+// The name strip. A derived size's capture is read as taken: its small cyan
+// letters, averaged down to the measured scale, blend with the scene out of
+// the name's colour range; enlarged by whole pixels, they get uneven strokes.
 cv::Mat nameStrip(const cv::Mat& capture, const cv::Mat& asCaptured) {
-    if (asCaptured.rows > capture.rows) {
+    if (!asCaptured.empty() && asCaptured.rows != capture.rows) {
         const int rows =
             std::min(asCaptured.rows, (kNameRows * asCaptured.rows + capture.rows / 2) / capture.rows);
         return asCaptured.rowRange(0, rows).clone();
@@ -92,6 +101,10 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     debugImage(host, run.cycleCounter, 3, line);
 
     recognition::colourRangeFilter(name, recognition::ColourRanges{{0, 70}, {190, 235}, {190, 235}}, 1);
+    // A smaller window's name is a few pixels high: enlarged smoothly once
+    // it is black on white, it reads whole ("Сигрид", not "сигриц"): 3 more
+    // of the fidelity report's Elex subtitles right.
+    if (run.layoutSource) recognition::enlargeSmallText(name);
     host.processEvents();
     const recognition::OcrResult speaker = recogniseOnce(ctx, run, name);
     ctx.state.speakerName = text::elexNameCleanup(recognisedText(speaker.lines)).trimmed();
@@ -107,7 +120,11 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     // The letters are found in the line part as captured: squeezed, they
     // lose the gaps inside them (27 against 20 of 32 subtitles at 1920x1200).
     cv::Mat letters = capture.rowRange(kLineTop, capture.rows).clone();
-    recognition::outlinedLetters(letters, kMaxLetterRows, kMinLetterPixels);
+    if (run.layoutSource)
+        recognition::outlinedLetters(letters, kMaxLetterRows, kResampledMinLetterPixels,
+                                     kResampledLightBelow);
+    else
+        recognition::outlinedLetters(letters, kMaxLetterRows, kMinLetterPixels);
     // The gap that ends the text is as tall as the squeezed part's, in the
     // rows of the part as captured.
     recognition::bandCrop(letters, 6, 16, 4,

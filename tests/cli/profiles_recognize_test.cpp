@@ -123,7 +123,10 @@ TEST(CliRecognizeProfiles, EveryProfileReadsItsGeneratedSubtitle) {
 // whole, and the surer of the two readings is voiced. A window larger than
 // the measured rows has its small cyan name read as captured (averaged down
 // to the measured scale it blends into the scene), and a taller window's
-// wider gap between two rows still joins them into one line.
+// wider gap between two rows still joins them into one line. A smaller
+// window's name is read as captured and enlarged smoothly ("сигриц" for
+// "Сигрид" before), and its line keeps the dim bar of "ы" ("ть обещал, что
+// это бьло") and its one-pixel full stop.
 TEST(CliRecognizeProfiles, ElexReadsOtherFontsWhole) {
     glx::test::ProgramFolder folder;
     QTemporaryDir work;
@@ -145,6 +148,9 @@ TEST(CliRecognizeProfiles, ElexReadsOtherFontsWhole) {
         {{1920, 1200}, 17002, nullptr, "Сигрид", smith},
         {{2560, 1440}, 17002, nullptr, "Сигрид", smith},
         {{3840, 2160}, 17005, "URW Gothic", "Тарек", secret},
+        {{1280, 720}, 17002, nullptr, "Сигрид", smith},
+        {{1280, 720}, 17000, "URW Gothic", "Эбигейл", "Ты обещал, что это было в последний раз."},
+        {{1280, 720}, 17006, "URW Gothic", "Элис", "Письмо нужно доставить до заката."},
     };
     int n = 0;
     for (const FontCase& c : cases) {
