@@ -16,8 +16,6 @@ namespace glx::recognition {
 
 namespace {
 
-constexpr int kLightBelow = 125;
-
 constexpr std::array<std::uint8_t, 3> kMarker{kMarkerBlue, kMarkerGreen, kMarkerRed};
 constexpr std::array<std::uint8_t, 3> kBlackPixel{0, 0, 0};
 constexpr std::array<std::uint8_t, 3> kWhitePixel{255, 255, 255};
@@ -44,7 +42,7 @@ void markLight(cv::Mat& image, std::uint8_t* darkness, std::uint8_t* light) {
                     third(simd::widenLow(p.r), simd::widenLow(p.g), simd::widenLow(p.b)),
                     third(simd::widenHigh(p.r), simd::widenHigh(p.g), simd::widenHigh(p.b)));
                 const V dark = 255 - rounded;
-                const V isLight = reinterpret_cast<V>(dark < kLightBelow);
+                const V isLight = reinterpret_cast<V>(dark < kLetterLightBelow);
                 const V blueGreen = 255 - (isLight & 1); // marker 254, white 255
                 const V one = isLight & 1;
                 if (todo == n) {

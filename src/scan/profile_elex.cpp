@@ -120,11 +120,10 @@ void recogniseNameThenLine(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     // The letters are found in the line part as captured: squeezed, they
     // lose the gaps inside them (27 against 20 of 32 subtitles at 1920x1200).
     cv::Mat letters = capture.rowRange(kLineTop, capture.rows).clone();
-    if (run.layoutSource)
-        recognition::outlinedLetters(letters, kMaxLetterRows, kResampledMinLetterPixels,
-                                     kResampledLightBelow);
-    else
-        recognition::outlinedLetters(letters, kMaxLetterRows, kMinLetterPixels);
+    const bool resampled = run.layoutSource.has_value();
+    recognition::outlinedLetters(letters, kMaxLetterRows,
+                                 resampled ? kResampledMinLetterPixels : kMinLetterPixels,
+                                 resampled ? kResampledLightBelow : recognition::kLetterLightBelow);
     // The gap that ends the text is as tall as the squeezed part's, in the
     // rows of the part as captured.
     recognition::bandCrop(letters, 6, 16, 4,

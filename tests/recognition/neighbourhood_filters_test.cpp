@@ -254,6 +254,30 @@ TEST(OutlinedLettersTest, LightShapesWithDarkRimsOfAnySizeTurnBlackTheSceneDoesN
     EXPECT_TRUE(empty.empty());
 }
 
+// A resampled capture's thin stroke falls between pixels and dims (124,
+// darkness 131): it is light only under a higher limit, and a one-pixel full
+// stop counts only with a smallest area of one. A grey patch of the scene with
+// no dark rim stays out under either limit.
+TEST(OutlinedLettersTest, AHigherLightLimitKeepsDimStrokesWithTheirOutline) {
+    const auto draw = [] {
+        cv::Mat image = filled(40, 20, 20, 20, 20);
+        fillRgb(image, 4, 4, 1, 9, 124, 124, 124);    // the bar of "ы"
+        setRgb(image, 10, 12, 155, 155, 155);         // a full stop of one pixel
+        fillRgb(image, 20, 0, 20, 20, 120, 120, 120); // the scene
+        return image;
+    };
+    cv::Mat measured = draw();
+    outlinedLetters(measured, 40, 2);
+    EXPECT_EQ(test::countBlack(measured), 0);
+
+    cv::Mat resampled = draw();
+    outlinedLetters(resampled, 40, 1, 150);
+    EXPECT_TRUE(isBlack(resampled, 4, 8));
+    EXPECT_TRUE(isBlack(resampled, 10, 12));
+    EXPECT_TRUE(isWhite(resampled, 30, 10));
+    EXPECT_EQ(test::countBlack(resampled), 9 + 1);
+}
+
 TEST(MultiFrameFilterTest, TextColourMustHoldInEveryFrame) {
     struct Case {
         const char* name;
