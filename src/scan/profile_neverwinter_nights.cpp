@@ -4,6 +4,7 @@
 // size of the area is then a multiple of c.
 #include "recognition/image_scale.h"
 #include "recognition/nwn_filters.h"
+#include "recognition/ocr.h"
 #include "recognition/small_text.h"
 #include "scan/cycle_runner.h"
 #include "scan/cycle_steps.h"
@@ -13,6 +14,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -194,6 +196,75 @@ bool passes(const recognition::OcrResult& ocr) {
     return passesGate(recognisedText(ocr.lines), ocr.confidenceText, kGate);
 }
 
+bool isCyrillic(QChar c) {
+    return c.isLetter() && c.script() == QChar::Script_Cyrillic;
+}
+
+bool isLatin(QChar c) {
+    return c.isLetter() && c.script() == QChar::Script_Latin;
+}
+
+// The rows of the area's first line of text (the speaker's name) with a
+// margin of white; empty when the area has no ink.
+cv::Mat firstTextLine(const cv::Mat& prepared) {
+    const cv::Mat grey = recognition::toGreyMask(prepared);
+    if (grey.empty()) return {};
+    constexpr uchar kInk = 128;
+    auto hasInk = [&grey](int row) {
+        const uchar* p = grey.ptr<uchar>(row);
+        for (int x = 0; x < grey.cols; ++x)
+            if (p[x] < kInk) return true;
+        return false;
+    };
+    int top = 0;
+    while (top < grey.rows && !hasInk(top)) ++top;
+    if (top == grey.rows) return {};
+    int bottom = top;
+    while (bottom < grey.rows && hasInk(bottom)) ++bottom;
+    const int margin = bottom - top;
+    cv::Mat line(bottom - top + 2 * margin, grey.cols, CV_8UC1, cv::Scalar(255));
+    grey.rowRange(top, bottom).copyTo(line.rowRange(margin, margin + bottom - top));
+    return line;
+}
+
+// The area's first line read in Russian alone, when that gives one line of
+// Cyrillic letters; else empty.
+QString nameReadInRussian(ScanHost& host, const cv::Mat& prepared) {
+    const cv::Mat name = firstTextLine(prepared);
+    if (name.empty()) return {};
+    const recognition::OcrResult again = host.recognise(name, QStringLiteral("RUS"));
+    if (again.status != recognition::OcrStatus::Recognised) return {};
+    const QString read = recognisedText(again.lines).trimmed();
+    if (read.contains(QLatin1Char('\n')) || std::any_of(read.begin(), read.end(), isLatin) ||
+        !std::any_of(read.begin(), read.end(), isCyrillic))
+        return {};
+    return read;
+}
+
+// The game is read in Russian and English. Alone on its line, a short
+// Russian name of letters that English draws alike ("Карл") is taken for an
+// English word ("kapa"): above a Russian line, a speaker read in Latin
+// letters only is read again in Russian alone, and that reading stands
+// when it is Cyrillic.
+void rereadLatinSpeaker(ScanContext& ctx, const cv::Mat& prepared, recognition::OcrResult& ocr) {
+    const QString& language = ctx.sys.GameLangText;
+    if (!language.contains(QStringLiteral("RUS")) || !language.contains(QStringLiteral("ENG"))) return;
+    if (ocr.lines.size() < 2) return;
+    const QString& speaker = ocr.lines.front();
+    if (std::any_of(speaker.begin(), speaker.end(), isCyrillic) ||
+        !std::any_of(speaker.begin(), speaker.end(), isLatin))
+        return;
+    const bool russianLine = std::any_of(ocr.lines.begin() + 1, ocr.lines.end(), [](const QString& line) {
+        return std::any_of(line.begin(), line.end(), isCyrillic);
+    });
+    if (!russianLine) return;
+    const QString name = nameReadInRussian(ctx.host, prepared);
+    if (!name.isEmpty()) ocr.lines.front() = name;
+    // The window shows the area's reading (with the name mended), not the
+    // name's alone.
+    ctx.host.recognitionReused(ocr);
+}
+
 void recogniseArea(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::Mat& capture,
                    cv::Mat& prepared) {
     ScanHost& host = ctx.host;
@@ -217,6 +288,7 @@ void recogniseArea(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::
         }
         host.processEvents();
     }
+    rereadLatinSpeaker(ctx, prepared, cycle.ocr);
     pace(ctx, cycle.startMs);
     host.processEvents();
 }

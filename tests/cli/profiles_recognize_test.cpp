@@ -218,6 +218,31 @@ TEST(CliRecognizeProfiles, SmallTextIsReadWhole) {
     }
 }
 
+// "Neverwinter Nights Enhanced Edition" is read in Russian and English. A
+// short Russian name in a font whose letters English draws alike was read
+// as an English word ("kapa" for "Карл", a speaker of its own) at every
+// interface scale; above a Russian line it is read again in Russian alone.
+TEST(CliRecognizeProfiles, NeverwinterReadsARussianNameAboveARussianLine) {
+    glx::test::ProgramFolder folder;
+    QTemporaryDir work;
+    const QString game = QStringLiteral("Neverwinter Nights Enhanced Edition");
+    const framegen::Dialogue d{QStringLiteral("Карл"),
+                               QStringLiteral("Сигнал пропал где-то возле старой станции.")};
+    const struct {
+        const char* mode;
+        QSize size;
+    } cases[] = {{"x1", {1920, 1080}}, {"x3", {2560, 1440}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        framegen::FrameRequest request = reportFrame(game, c.size, 60000, d, QString::fromLatin1(c.mode));
+        request.variation->fontFamily = QStringLiteral("URW Gothic");
+        const QImage frame = drawn(request);
+        ASSERT_FALSE(frame.isNull());
+        const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("nwn.png"));
+        expectVoiced(voiced, d.speaker.toLower(), d.line);
+    }
+}
+
 // A font whose misreads the spelling's letter swaps do not hold: "Добро" in
 // URW Gothic at 1366x768 was read "аобро", a word the engine was unsure of,
 // and the one known word a letter away is voiced.
