@@ -217,10 +217,12 @@ cv::Mat firstTextLine(const cv::Mat& prepared) {
         return false;
     };
     int top = 0;
-    while (top < grey.rows && !hasInk(top)) ++top;
+    while (top < grey.rows && !hasInk(top))
+        ++top;
     if (top == grey.rows) return {};
     int bottom = top;
-    while (bottom < grey.rows && hasInk(bottom)) ++bottom;
+    while (bottom < grey.rows && hasInk(bottom))
+        ++bottom;
     const int margin = bottom - top;
     cv::Mat line(bottom - top + 2 * margin, grey.cols, CV_8UC1, cv::Scalar(255));
     grey.rowRange(top, bottom).copyTo(line.rowRange(margin, margin + bottom - top));
