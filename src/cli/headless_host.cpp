@@ -216,8 +216,9 @@ qint64 HeadlessHost::nowMs() {
         .count();
 }
 
-recognition::OcrResult HeadlessHost::recognise(const cv::Mat& image, const QString& gameLangText) {
-    m_lastOcr = m_ocr.recognise(image, gameLangText, *this);
+recognition::OcrResult HeadlessHost::recognise(const cv::Mat& image, const QString& gameLangText,
+                                               recognition::TextLayout text) {
+    m_lastOcr = m_ocr.recognise(image, gameLangText, *this, text);
     return m_lastOcr;
 }
 

@@ -148,7 +148,8 @@ public:
     qint64 nowMs() override;
     capture::ScreenSource& screen() override { return m_screen; }
     capture::WindowLister& windows() override { return m_windows; }
-    recognition::OcrResult recognise(const cv::Mat& image, const QString& gameLangText) override;
+    recognition::OcrResult recognise(const cv::Mat& image, const QString& gameLangText,
+                                     recognition::TextLayout text = recognition::TextLayout::Block) override;
     void setStartButton(const QString& caption, scan::StartPicture) override { m_caption = caption; }
     void setGamesGridEnabled(bool enabled) override { m_gridEnabled = enabled; }
     void showPreview(const cv::Mat&) override { ++m_previews; }

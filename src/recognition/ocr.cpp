@@ -31,6 +31,7 @@ struct OcrJob {
     cv::Mat mask;
     QString dataFolder;
     QString language; // empty: the language code was not valid
+    TextLayout text = TextLayout::Block;
     OcrResult result; // written by the worker before done is set
     bool done = false;
 };
@@ -111,7 +112,7 @@ struct OcrRecogniser::Worker {
             found = engines.emplace(key, std::move(engine)).first;
             keptEngines = int(engines.size());
         }
-        return found->second->recognise(job.mask, &stop);
+        return found->second->recognise(job.mask, &stop, job.text);
     }
 };
 
@@ -130,8 +131,10 @@ int OcrRecogniser::keptEngineCount() const {
     return m_worker->keptEngines;
 }
 
-OcrResult OcrRecogniser::recognise(const cv::Mat& image, const QString& gameLangText, OcrHost& host) {
+OcrResult OcrRecogniser::recognise(const cv::Mat& image, const QString& gameLangText, OcrHost& host,
+                                   TextLayout text) {
     auto job = std::make_shared<OcrJob>();
+    job->text = text;
     job->mask = toGreyMask(image);
     job->language = tesseractLanguage(gameLangText);
     job->dataFolder = tessdataFolderFor(job->language);

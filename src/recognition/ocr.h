@@ -58,7 +58,8 @@ public:
     // kOcrInitFailedMessage once and Start/Stop is clicked; the result is then
     // empty with status InitFailed. An image without pixels or an engine error
     // gives status RecognitionFailed, no lines and confidence 0.
-    OcrResult recognise(const cv::Mat& image, const QString& gameLangText, OcrHost& host);
+    OcrResult recognise(const cv::Mat& image, const QString& gameLangText, OcrHost& host,
+                        TextLayout text = TextLayout::Block);
 
     // Engines currently kept initialised (one per language and data folder).
     int keptEngineCount() const;

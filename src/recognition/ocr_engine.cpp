@@ -214,7 +214,7 @@ bool TessEngine::init(const QString& dataFolder, const QString& language) {
     return m_initialised;
 }
 
-OcrResult TessEngine::recognise(const cv::Mat& greyMask, const std::atomic_bool* cancel) {
+OcrResult TessEngine::recognise(const cv::Mat& greyMask, const std::atomic_bool* cancel, TextLayout text) {
     OcrResult result;
     PageLayout layout;
     if (!m_initialised || greyMask.empty() || greyMask.type() != CV_8UC1) {
@@ -223,6 +223,8 @@ OcrResult TessEngine::recognise(const cv::Mat& greyMask, const std::atomic_bool*
     }
 
     limitOpenMpToOneThread();
+    TessBaseAPISetPageSegMode(m_api, text == TextLayout::Line ? tesseract::PSM_SINGLE_LINE
+                                                              : tesseract::PSM_SINGLE_BLOCK);
     // The engine copies the pixels into its own image here.
     TessBaseAPISetImage(m_api, greyMask.data, greyMask.cols, greyMask.rows, 1, int(greyMask.step[0]));
 

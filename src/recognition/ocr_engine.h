@@ -25,6 +25,11 @@ enum class OcrStatus {
 // comes at 92 to 93, most misread words lower (38 to 91).
 inline constexpr float kSureWordConfidence = 90.0F;
 
+// How the engine takes an image's text: a block of lines (the subtitle
+// areas), or one line alone (a strip holding a name), which the engine reads
+// surer than a block of one short line.
+enum class TextLayout { Block, Line };
+
 struct OcrResult {
     OcrStatus status = OcrStatus::RecognitionFailed;
     // One entry per line of the engine's text, lower-cased; empty entries are
@@ -79,7 +84,8 @@ public:
     // engine's progress monitor; raising it ends the recognition as failed.
     // The engine runs single-threaded: this limits the calling thread's OpenMP
     // threads to one.
-    OcrResult recognise(const cv::Mat& greyMask, const std::atomic_bool* cancel = nullptr);
+    OcrResult recognise(const cv::Mat& greyMask, const std::atomic_bool* cancel = nullptr,
+                        TextLayout text = TextLayout::Block);
 
 private:
     tesseract::TessBaseAPI* m_api = nullptr;

@@ -135,13 +135,14 @@ const text::Spelling* spellingFor(const QString& gameLangText) {
 
 } // namespace
 
-recognition::OcrResult recogniseOnce(ScanContext& ctx, RunState& run, const cv::Mat& image) {
+recognition::OcrResult recogniseOnce(ScanContext& ctx, RunState& run, const cv::Mat& image,
+                                     recognition::TextLayout text) {
     ScanHost& host = ctx.host;
     const QString& language = ctx.sys.GameLangText;
     const bool repeatable = host.recognitionIsRepeatable();
     if (repeatable) {
         for (auto it = run.recognitions.begin(); it != run.recognitions.end(); ++it) {
-            if (it->language != language || !sameBytes(it->input, image)) continue;
+            if (it->language != language || it->text != text || !sameBytes(it->input, image)) continue;
             RunState::Recognition hit = std::move(*it);
             run.recognitions.erase(it);
             run.recognitions.push_back(std::move(hit)); // most recent last
@@ -150,12 +151,12 @@ recognition::OcrResult recogniseOnce(ScanContext& ctx, RunState& run, const cv::
             return run.recognitions.back().result;
         }
     }
-    recognition::OcrResult result = host.recognise(image, language);
+    recognition::OcrResult result = host.recognise(image, language, text);
     // Only real answers are kept: a failed start of the engine must be seen again.
     if (repeatable && result.status == recognition::OcrStatus::Recognised) {
         if (run.recognitions.size() >= kRememberedRecognitions)
             run.recognitions.erase(run.recognitions.begin());
-        run.recognitions.push_back({image.clone(), language, result});
+        run.recognitions.push_back({image.clone(), language, text, result});
     }
     return result;
 }

@@ -71,11 +71,12 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
 
 // The OCR call of every cycle step: the host's recognise(), except that an
 // image byte-identical to one recognised earlier in this run, in the same
-// language, takes that answer again (the engine is deterministic, so every
+// language and text layout, takes that answer again (the engine is deterministic, so every
 // gate, log line and repeat decision stays the same) and counts in
 // ScanState::recognitionsReused. While a subtitle stays on screen the
 // engine then does no work.
-recognition::OcrResult recogniseOnce(ScanContext& ctx, RunState& run, const cv::Mat& image);
+recognition::OcrResult recogniseOnce(ScanContext& ctx, RunState& run, const cv::Mat& image,
+                                     recognition::TextLayout text = recognition::TextLayout::Block);
 
 // A subtitle line's reading: recogniseOnce(), nothing for an empty strip,
 // and the full stop the engine dropped as a speck after the last letter

@@ -44,6 +44,7 @@ public:
     struct Recognition {
         cv::Mat input;
         QString language;
+        recognition::TextLayout text = recognition::TextLayout::Block;
         recognition::OcrResult result;
     };
     std::vector<Recognition> recognitions;

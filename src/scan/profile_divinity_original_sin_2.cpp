@@ -160,10 +160,12 @@ void recogniseLineThenName(ScanContext& ctx, RunState& run, CycleInfo& cycle, co
     const capture::GameWindowGeometry& g = ctx.state.geometry;
     cv::Mat name = host.screen().capture(g.X + s.name.x, g.Y + s.name.y, s.name.w, s.name.h);
     recognition::greyThreshold(name, kGamepadThreshold, 1);
-    const recognition::OcrResult speaker =
-        name.empty() ? recognition::OcrResult{} : recogniseOnce(ctx, run, name);
-    // The strip holds the name alone: what is read around its letters (a
-    // full stop from a speck at the edge) is not part of it.
+    // The strip holds the name alone, read as one line ("Ника" at 1366x768
+    // was read as no text at all in a block): what is read around its
+    // letters (a full stop from a speck at the edge) is not part of it.
+    const recognition::OcrResult speaker = name.empty()
+                                               ? recognition::OcrResult{}
+                                               : recogniseOnce(ctx, run, name, recognition::TextLayout::Line);
     ctx.state.speakerName = text::nameFromStrip(text::joinUntilShort(speaker.lines));
 }
 

@@ -234,7 +234,8 @@ cv::Mat firstTextLine(const cv::Mat& prepared) {
 QString nameReadInRussian(ScanHost& host, const cv::Mat& prepared) {
     const cv::Mat name = firstTextLine(prepared);
     if (name.empty()) return {};
-    const recognition::OcrResult again = host.recognise(name, QStringLiteral("RUS"));
+    const recognition::OcrResult again =
+        host.recognise(name, QStringLiteral("RUS"), recognition::TextLayout::Line);
     if (again.status != recognition::OcrStatus::Recognised) return {};
     const QString read = recognisedText(again.lines).trimmed();
     if (read.contains(QLatin1Char('\n')) || std::any_of(read.begin(), read.end(), isLatin) ||

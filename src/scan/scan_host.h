@@ -40,7 +40,9 @@ public:
     // The OCR call on a prepared image: returns when recognition has ended,
     // pumping events meanwhile (real hosts hand it to an OcrRecogniser with
     // themselves as its OcrHost).
-    virtual recognition::OcrResult recognise(const cv::Mat& image, const QString& gameLangText) = 0;
+    virtual recognition::OcrResult
+    recognise(const cv::Mat& image, const QString& gameLangText,
+              recognition::TextLayout text = recognition::TextLayout::Block) = 0;
 
     // --- the main window's controls
     virtual void setStartButton(const QString& caption, StartPicture picture) = 0;

@@ -149,8 +149,9 @@ capture::WindowLister& WindowScanHost::windows() {
     return *m_backend.windows;
 }
 
-recognition::OcrResult WindowScanHost::recognise(const cv::Mat& image, const QString& gameLangText) {
-    recognition::OcrResult r = m_ocr.recognise(image, gameLangText, *this);
+recognition::OcrResult WindowScanHost::recognise(const cv::Mat& image, const QString& gameLangText,
+                                                 recognition::TextLayout text) {
+    recognition::OcrResult r = m_ocr.recognise(image, gameLangText, *this, text);
     if (r.status != recognition::OcrStatus::InitFailed) showRecognition(r);
     m_form.recognisedLines() = r.lines;
     return r;

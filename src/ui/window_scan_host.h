@@ -43,7 +43,8 @@ public:
     qint64 nowMs() override;
     capture::ScreenSource& screen() override;
     capture::WindowLister& windows() override;
-    recognition::OcrResult recognise(const cv::Mat& image, const QString& gameLangText) override;
+    recognition::OcrResult recognise(const cv::Mat& image, const QString& gameLangText,
+                                     recognition::TextLayout text = recognition::TextLayout::Block) override;
     void recognitionReused(const recognition::OcrResult& result) override;
     void setStartButton(const QString& caption, scan::StartPicture picture) override;
     void setGamesGridEnabled(bool enabled) override;

@@ -181,7 +181,9 @@ TEST(CliRecognizeProfiles, ElexReadsOtherFontsWhole) {
 //   final full stop as a speck;
 // - "Divinity - Original Sin 2" with a gamepad reads the name from a strip of
 //   its own: a speck at the strip's edge read as a full stop after the name
-//   ("варрик.") would give the speaker another voice;
+//   ("варрик.") would give the speaker another voice; read as a block of
+//   text, the strip of "Ника" at 1366x768 gave no text at all, read as one
+//   line it gives the name;
 // - "Neverwinter Nights Enhanced Edition" at interface scale 1 (letters 5 to
 //   7 pixels high): the doubled area was read below the gate ("они залерли
 //   ворота эзнутри.") and nothing was voiced.
@@ -198,18 +200,28 @@ TEST(CliRecognizeProfiles, SmallTextIsReadWhole) {
         const char16_t* line;
         QSize size;
         unsigned seed;
+        const char* family = nullptr; // replaces the drawn font
     } cases[] = {
         {first, "keyboard", u"Ника", u"Переправа закрыта, придётся искать другой путь.", {1366, 768}, 11000},
         {first, "keyboard", u"Брок", u"Склад пуст уже третий день подряд.", {1366, 768}, 11002},
         {first, "keyboard", u"Эбигейл", u"Ты обещал, что это было в последний раз.", {1680, 1050}, 11006},
         {second, "gamepad", u"Варрик", u"Он обещал вернуться к полудню с новостями.", {1280, 720}, 72002},
+        {second,
+         "gamepad",
+         u"Ника",
+         u"Переправа закрыта, придётся искать другой путь.",
+         {1366, 768},
+         72003,
+         "URW Gothic"},
         {neverwinter, "x1", u"Марк", u"Они заперли ворота изнутри.", {1920, 1080}, 60002},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);
         const framegen::Dialogue d{QString::fromUtf16(c.speaker), QString::fromUtf16(c.line)};
         const QString mode = QString::fromLatin1(c.mode);
-        const QImage frame = drawn(reportFrame(c.game, c.size, c.seed, d, mode));
+        framegen::FrameRequest request = reportFrame(c.game, c.size, c.seed, d, mode);
+        if (c.family) request.variation->fontFamily = QString::fromUtf8(c.family);
+        const QImage frame = drawn(request);
         ASSERT_FALSE(frame.isNull());
         const QStringList options =
             mode == QLatin1String("gamepad") ? QStringList{"--gamepad"} : QStringList{};

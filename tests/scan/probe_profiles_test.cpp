@@ -43,9 +43,10 @@ public:
     bool gamepadMode() override { return gamepad; }
     bool twoPlayersMode() override { return twoPlayers; }
     void setInterfaceLabel(const QString& caption) override { interfaceLabel = caption; }
-    recognition::OcrResult recognise(const cv::Mat& image, const QString& lang) override {
+    recognition::OcrResult recognise(const cv::Mat& image, const QString& lang,
+                                     recognition::TextLayout text = recognition::TextLayout::Block) override {
         recognised.push_back(image.size());
-        return ScriptedHost::recognise(image, lang);
+        return ScriptedHost::recognise(image, lang, text);
     }
     void cycleEnded(int cycle) override {
         cycleRects.push_back(ctx->state.rect);

@@ -66,7 +66,8 @@ public:
     qint64 nowMs() override { return clockMs; }
     capture::ScreenSource& screen() override { return screenSource; }
     capture::WindowLister& windows() override { return windowList; }
-    recognition::OcrResult recognise(const cv::Mat&, const QString&) override {
+    recognition::OcrResult recognise(const cv::Mat&, const QString&,
+                                     recognition::TextLayout = recognition::TextLayout::Block) override {
         ++ocrCalls;
         clockMs += ocrDurationMs;
         if (duringOcr) duringOcr(ocrCalls);
