@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace glx::cli::test {
@@ -186,8 +188,12 @@ TEST(CliRecognizeProfiles, ElexReadsOtherFontsWhole) {
 //   line it gives the name;
 // - "Neverwinter Nights Enhanced Edition" at interface scale 1 (letters 5 to
 //   7 pixels high): the doubled area was read below the gate ("они залерли
-//   ворота эзнутри.") and nothing was voiced.
-TEST(CliRecognizeProfiles, SmallTextIsReadWhole) {
+//   ворота эзнутри.") and nothing was voiced;
+// - the same game is read in Russian and English: a short Russian name in a
+//   font whose letters English draws alike was read as an English word
+//   ("kapa" for "Карл", a speaker of its own) at every interface scale;
+//   above a Russian line it is read again in Russian alone.
+TEST(CliRecognizeProfiles, NamesAndSmallTextAreReadWhole) {
     glx::test::ProgramFolder folder;
     QTemporaryDir work;
     const QString first = QStringLiteral("Divinity - Original Sin");
@@ -214,9 +220,23 @@ TEST(CliRecognizeProfiles, SmallTextIsReadWhole) {
          72003,
          "URW Gothic"},
         {neverwinter, "x1", u"Марк", u"Они заперли ворота изнутри.", {1920, 1080}, 60002},
+        {neverwinter,
+         "x1",
+         u"Карл",
+         u"Сигнал пропал где-то возле старой станции.",
+         {1920, 1080},
+         60000,
+         "URW Gothic"},
+        {neverwinter,
+         "x3",
+         u"Карл",
+         u"Сигнал пропал где-то возле старой станции.",
+         {2560, 1440},
+         60000,
+         "URW Gothic"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.seed);
+        SCOPED_TRACE(std::to_string(c.seed) + " " + c.mode);
         const framegen::Dialogue d{QString::fromUtf16(c.speaker), QString::fromUtf16(c.line)};
         const QString mode = QString::fromLatin1(c.mode);
         framegen::FrameRequest request = reportFrame(c.game, c.size, c.seed, d, mode);
@@ -226,31 +246,6 @@ TEST(CliRecognizeProfiles, SmallTextIsReadWhole) {
         const QStringList options =
             mode == QLatin1String("gamepad") ? QStringList{"--gamepad"} : QStringList{};
         const QJsonObject voiced = voicedLine(work, frame, c.game, QStringLiteral("small.png"), options);
-        expectVoiced(voiced, d.speaker.toLower(), d.line);
-    }
-}
-
-// "Neverwinter Nights Enhanced Edition" is read in Russian and English. A
-// short Russian name in a font whose letters English draws alike was read
-// as an English word ("kapa" for "Карл", a speaker of its own) at every
-// interface scale; above a Russian line it is read again in Russian alone.
-TEST(CliRecognizeProfiles, NeverwinterReadsARussianNameAboveARussianLine) {
-    glx::test::ProgramFolder folder;
-    QTemporaryDir work;
-    const QString game = QStringLiteral("Neverwinter Nights Enhanced Edition");
-    const framegen::Dialogue d{QStringLiteral("Карл"),
-                               QStringLiteral("Сигнал пропал где-то возле старой станции.")};
-    const struct {
-        const char* mode;
-        QSize size;
-    } cases[] = {{"x1", {1920, 1080}}, {"x3", {2560, 1440}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
-        framegen::FrameRequest request = reportFrame(game, c.size, 60000, d, QString::fromLatin1(c.mode));
-        request.variation->fontFamily = QStringLiteral("URW Gothic");
-        const QImage frame = drawn(request);
-        ASSERT_FALSE(frame.isNull());
-        const QJsonObject voiced = voicedLine(work, frame, game, QStringLiteral("nwn.png"));
         expectVoiced(voiced, d.speaker.toLower(), d.line);
     }
 }
