@@ -136,9 +136,9 @@ const text::Spelling* spellingFor(const QString& gameLangText) {
 } // namespace
 
 recognition::OcrResult recogniseOnce(ScanContext& ctx, RunState& run, const cv::Mat& image,
-                                     recognition::TextLayout text) {
+                                     recognition::TextLayout text, const QString& otherLanguage) {
     ScanHost& host = ctx.host;
-    const QString& language = ctx.sys.GameLangText;
+    const QString& language = otherLanguage.isEmpty() ? ctx.sys.GameLangText : otherLanguage;
     const bool repeatable = host.recognitionIsRepeatable();
     if (repeatable) {
         for (auto it = run.recognitions.begin(); it != run.recognitions.end(); ++it) {

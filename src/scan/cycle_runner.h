@@ -74,9 +74,11 @@ QVector<Candidate> interpretRecognition(ScanContext& ctx, const Profile& profile
 // language and text layout, takes that answer again (the engine is deterministic, so every
 // gate, log line and repeat decision stays the same) and counts in
 // ScanState::recognitionsReused. While a subtitle stays on screen the
-// engine then does no work.
+// engine then does no work. `otherLanguage` ("RUS") replaces the game's
+// GameLangText for this reading.
 recognition::OcrResult recogniseOnce(ScanContext& ctx, RunState& run, const cv::Mat& image,
-                                     recognition::TextLayout text = recognition::TextLayout::Block);
+                                     recognition::TextLayout text = recognition::TextLayout::Block,
+                                     const QString& otherLanguage = {});
 
 // A subtitle line's reading: recogniseOnce(), nothing for an empty strip,
 // and the full stop the engine dropped as a speck after the last letter

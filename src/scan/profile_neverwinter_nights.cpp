@@ -231,11 +231,11 @@ cv::Mat firstTextLine(const cv::Mat& prepared) {
 
 // The area's first line read in Russian alone, when that gives one line of
 // Cyrillic letters; else empty.
-QString nameReadInRussian(ScanHost& host, const cv::Mat& prepared) {
+QString nameReadInRussian(ScanContext& ctx, RunState& run, const cv::Mat& prepared) {
     const cv::Mat name = firstTextLine(prepared);
     if (name.empty()) return {};
     const recognition::OcrResult again =
-        host.recognise(name, QStringLiteral("RUS"), recognition::TextLayout::Line);
+        recogniseOnce(ctx, run, name, recognition::TextLayout::Line, QStringLiteral("RUS"));
     if (again.status != recognition::OcrStatus::Recognised) return {};
     const QString read = recognisedText(again.lines).trimmed();
     if (read.contains(QLatin1Char('\n')) || std::any_of(read.begin(), read.end(), isLatin) ||
@@ -249,7 +249,8 @@ QString nameReadInRussian(ScanHost& host, const cv::Mat& prepared) {
 // English word ("kapa"): above a Russian line, a speaker read in Latin
 // letters only is read again in Russian alone, and that reading stands
 // when it is Cyrillic.
-void rereadLatinSpeaker(ScanContext& ctx, const cv::Mat& prepared, recognition::OcrResult& ocr) {
+void rereadLatinSpeaker(ScanContext& ctx, RunState& run, const cv::Mat& prepared,
+                        recognition::OcrResult& ocr) {
     const QString& language = ctx.sys.GameLangText;
     if (!language.contains(QStringLiteral("RUS")) || !language.contains(QStringLiteral("ENG"))) return;
     if (ocr.lines.size() < 2) return;
@@ -261,7 +262,7 @@ void rereadLatinSpeaker(ScanContext& ctx, const cv::Mat& prepared, recognition::
         return std::any_of(line.begin(), line.end(), isCyrillic);
     });
     if (!russianLine) return;
-    const QString name = nameReadInRussian(ctx.host, prepared);
+    const QString name = nameReadInRussian(ctx, run, prepared);
     if (!name.isEmpty()) ocr.lines.front() = name;
     // The window shows the area's reading (with the name mended), not the
     // name's alone.
@@ -291,7 +292,7 @@ void recogniseArea(ScanContext& ctx, RunState& run, CycleInfo& cycle, const cv::
         }
         host.processEvents();
     }
-    rereadLatinSpeaker(ctx, prepared, cycle.ocr);
+    rereadLatinSpeaker(ctx, run, prepared, cycle.ocr);
     pace(ctx, cycle.startMs);
     host.processEvents();
 }
