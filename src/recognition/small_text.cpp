@@ -42,11 +42,15 @@ std::vector<cv::Range> textLines(const cv::Mat& ink) {
 
 } // namespace
 
-int textLineRows(const cv::Mat& prepared) {
+std::vector<cv::Range> textLineRanges(const cv::Mat& prepared) {
     const cv::Mat grey = greyOf(prepared);
-    if (grey.empty()) return 0;
+    if (grey.empty()) return {};
+    return textLines(grey < 128);
+}
+
+int textLineRows(const cv::Mat& prepared) {
     std::vector<int> runs;
-    for (const cv::Range& line : textLines(grey < 128))
+    for (const cv::Range& line : textLineRanges(prepared))
         runs.push_back(line.size());
     if (runs.empty()) return 0;
     std::nth_element(runs.begin(), runs.begin() + static_cast<long>(runs.size() / 2), runs.end());

@@ -4,11 +4,18 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <vector>
+
 namespace glx::recognition {
 
 // Text rows lower than this are read unreliably by the engine: letters of
 // 16 px lose their ends and their thin strokes.
 inline constexpr int kReliableTextRows = 22;
+
+// The runs of rows of a prepared strip (black on white) that hold a text
+// line, top to bottom; runs lower than a line (specks, underlines) are left
+// out. Empty when there is none.
+std::vector<cv::Range> textLineRanges(const cv::Mat& prepared);
 
 // The height of a prepared strip's text lines (black on white): the median
 // height of the runs of rows that hold ink. 0 when there is none.

@@ -11,6 +11,7 @@
 #include "scan/presence_probes.h"
 #include "scan/profiles.h"
 #include "scan/scan_host.h"
+#include "text/spelling.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -196,36 +197,20 @@ bool passes(const recognition::OcrResult& ocr) {
     return passesGate(recognisedText(ocr.lines), ocr.confidenceText, kGate);
 }
 
-bool isCyrillic(QChar c) {
-    return c.isLetter() && c.script() == QChar::Script_Cyrillic;
-}
-
 bool isLatin(QChar c) {
     return c.isLetter() && c.script() == QChar::Script_Latin;
 }
 
-// The rows of the area's first line of text (the speaker's name) with a
-// margin of white; empty when the area has no ink.
+// The rows of the area's first text line (the speaker's name) with a margin
+// of white above and below; empty when the area has no text line.
 cv::Mat firstTextLine(const cv::Mat& prepared) {
+    const std::vector<cv::Range> lines = recognition::textLineRanges(prepared);
+    if (lines.empty()) return {};
     const cv::Mat grey = recognition::toGreyMask(prepared);
-    if (grey.empty()) return {};
-    constexpr uchar kInk = 128;
-    auto hasInk = [&grey](int row) {
-        const uchar* p = grey.ptr<uchar>(row);
-        for (int x = 0; x < grey.cols; ++x)
-            if (p[x] < kInk) return true;
-        return false;
-    };
-    int top = 0;
-    while (top < grey.rows && !hasInk(top))
-        ++top;
-    if (top == grey.rows) return {};
-    int bottom = top;
-    while (bottom < grey.rows && hasInk(bottom))
-        ++bottom;
-    const int margin = bottom - top;
-    cv::Mat line(bottom - top + 2 * margin, grey.cols, CV_8UC1, cv::Scalar(255));
-    grey.rowRange(top, bottom).copyTo(line.rowRange(margin, margin + bottom - top));
+    const int margin = lines.front().size();
+    cv::Mat line;
+    cv::copyMakeBorder(grey.rowRange(lines.front()), line, margin, margin, 0, 0, cv::BORDER_CONSTANT,
+                       cv::Scalar(255));
     return line;
 }
 
@@ -239,7 +224,7 @@ QString nameReadInRussian(ScanContext& ctx, RunState& run, const cv::Mat& prepar
     if (again.status != recognition::OcrStatus::Recognised) return {};
     const QString read = recognisedText(again.lines).trimmed();
     if (read.contains(QLatin1Char('\n')) || std::any_of(read.begin(), read.end(), isLatin) ||
-        !std::any_of(read.begin(), read.end(), isCyrillic))
+        !std::any_of(read.begin(), read.end(), text::isCyrillicLetter))
         return {};
     return read;
 }
@@ -255,11 +240,11 @@ void rereadLatinSpeaker(ScanContext& ctx, RunState& run, const cv::Mat& prepared
     if (!language.contains(QStringLiteral("RUS")) || !language.contains(QStringLiteral("ENG"))) return;
     if (ocr.lines.size() < 2) return;
     const QString& speaker = ocr.lines.front();
-    if (std::any_of(speaker.begin(), speaker.end(), isCyrillic) ||
+    if (std::any_of(speaker.begin(), speaker.end(), text::isCyrillicLetter) ||
         !std::any_of(speaker.begin(), speaker.end(), isLatin))
         return;
     const bool russianLine = std::any_of(ocr.lines.begin() + 1, ocr.lines.end(), [](const QString& line) {
-        return std::any_of(line.begin(), line.end(), isCyrillic);
+        return std::any_of(line.begin(), line.end(), text::isCyrillicLetter);
     });
     if (!russianLine) return;
     const QString name = nameReadInRussian(ctx, run, prepared);

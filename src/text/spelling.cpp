@@ -65,12 +65,12 @@ QString cyrillicTwin(const QString& word) {
     return latin ? out : QString();
 }
 
+} // namespace
+
 bool isCyrillicLetter(QChar c) {
     const char16_t u = c.unicode();
     return (u >= u'а' && u <= u'я') || (u >= u'А' && u <= u'Я') || u == u'ё' || u == u'Ё';
 }
-
-} // namespace
 
 struct Spelling::Impl {
     Hunhandle* handle = nullptr;

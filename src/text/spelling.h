@@ -7,6 +7,9 @@
 
 namespace glx::text {
 
+// A letter of the Russian alphabet, small or capital ("ё" included).
+bool isCyrillicLetter(QChar c);
+
 // Mends the Russian words of a recognised line that the engine misread:
 //  - a word the spelling dictionary does not know, for which exactly one
 //    known word differs from it by one of the letter swaps the engine makes
