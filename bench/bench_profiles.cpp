@@ -16,6 +16,7 @@
 #include "scan/profile.h"
 
 #include <QGuiApplication>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Frames of a few subtitles, each over a moving scene: a three-frame cycle
+// sees three scenes behind one subtitle, and every cycle the next subtitle
+// one scene further. The engine's time depends on the exact pixels of the
+// letters: on one subtitle drawn at two sizes it differs by up to a tenth
+// either way, so a figure is that of several subtitles, not of one drawing.
+constexpr int kSceneFrames = 6;
+const QStringList kLines = {
+    QStringLiteral("Пошли, нам нужно найти профессора немедленно."),
+    QStringLiteral("Они ждут нас у старого склада возле порта."),
+    QStringLiteral("Закрой дверь и не открывай никому до утра."),
+    QStringLiteral("Если он соврал, я узнаю об этом первым."),
+};
+
+// The frame of the same subtitle with the next scene behind it.
+int nextScene(int frame) {
+    return frame / kSceneFrames * kSceneFrames + (frame % kSceneFrames + 1) % kSceneFrames;
+}
+
+// The frame of the next subtitle, one scene further.
+int nextSubtitle(int frame, int frames) {
+    return (nextScene(frame) + kSceneFrames) % frames;
+}
+
 // A still screen whose frame k is the k-th capture of a three-frame cycle.
 class MovingHost : public glx::cli::HeadlessHost {
 public:
@@ -37,8 +61,7 @@ public:
                glx::cli::HostOptions options)
         : HeadlessHost(screen, windows, std::move(options)), m_still(screen) {}
     void sleepMs(int ms) override {
-        if (ms == glx::scan::kFrameIntervalMs)
-            m_still.setCurrentFrame((m_still.currentFrame() + 1) % m_still.frameCount());
+        if (ms == glx::scan::kFrameIntervalMs) m_still.setCurrentFrame(nextScene(m_still.currentFrame()));
     }
     // The same frames come back every cycle: measure cycles that recognise,
     // not answers reused for an unchanged image.
@@ -48,12 +71,6 @@ public:
 private:
     glx::capture::StillScreen& m_still;
 };
-
-// Frames of one subtitle over a moving scene: a three-frame cycle sees three
-// of them, and every cycle starts one frame further, so that a figure is not
-// that of one scene behind the subtitle (the engine's time depends on what
-// the filters leave of it).
-constexpr int kSceneFrames = 12;
 
 // The frames, the game's window filling the screen, and the host that scans them.
 struct Rig {
@@ -75,13 +92,12 @@ struct Rig {
 
 std::unique_ptr<Rig> makeRig(benchmark::State& state, const QString& game, QSize size) {
     std::vector<cv::Mat> frames;
-    for (int k = 0; k < kSceneFrames; ++k) {
-        glx::framegen::FrameRequest request{
-            game, size, 5 + k,
-            glx::framegen::Dialogue{QStringLiteral("Мелина"),
-                                    QStringLiteral("Пошли, нам нужно найти профессора немедленно.")},
-            1};
-        frames.push_back(glx::framegen::toBgr(glx::framegen::renderFrame(request)));
+    for (const QString& line : kLines) {
+        for (int k = 0; k < kSceneFrames; ++k) {
+            glx::framegen::FrameRequest request{game, size, 5 + k,
+                                                glx::framegen::Dialogue{QStringLiteral("Мелина"), line}, 1};
+            frames.push_back(glx::framegen::toBgr(glx::framegen::renderFrame(request)));
+        }
     }
     auto rig = std::make_unique<Rig>(game, size, std::move(frames));
     QString error;
@@ -115,7 +131,7 @@ void runCycles(Rig& rig, int cycles, CycleTimes& into) {
         }
         lastWall = now;
         lastCpu = cpu;
-        rig.screen.setCurrentFrame((rig.screen.currentFrame() + 1) % rig.screen.frameCount());
+        rig.screen.setCurrentFrame(nextSubtitle(rig.screen.currentFrame(), rig.screen.frameCount()));
         if (cycle >= cycles + 1) rig.host.endRun();
     });
     rig.host.clickStartStop();
