@@ -113,6 +113,7 @@ std::unique_ptr<Rig> makeRig(benchmark::State& state, const QString& game, QSize
 struct CycleTimes {
     std::vector<double> wallMs;
     std::vector<double> cpuMs;
+    std::vector<int> subtitle; // which of kLines each cycle read
 };
 
 void runCycles(Rig& rig, int cycles, CycleTimes& into) {
@@ -128,6 +129,8 @@ void runCycles(Rig& rig, int cycles, CycleTimes& into) {
         if (cycle > 1) {
             into.wallMs.push_back(std::chrono::duration<double, std::milli>(now - lastWall).count());
             into.cpuMs.push_back(1000.0 * static_cast<double>(cpu - lastCpu) / CLOCKS_PER_SEC);
+            // The scene moves within the subtitle's frames during a cycle.
+            into.subtitle.push_back(rig.screen.currentFrame() / kSceneFrames);
         }
         lastWall = now;
         lastCpu = cpu;
@@ -141,6 +144,24 @@ double median(std::vector<double> values) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// The least process CPU of a cycle of each subtitle, summed over the
+// subtitles: a shared machine only ever adds to a cycle's time, so the least
+// of a subtitle's cycles is its work, and the sum weighs every subtitle
+// alike. 0 when a subtitle has no cycle.
+double leastPerSubtitle(const CycleTimes& times) {
+    std::vector<double> least(static_cast<size_t>(kLines.size()), 0.0);
+    for (size_t i = 0; i < times.cpuMs.size(); ++i) {
+        double& l = least[static_cast<size_t>(times.subtitle[i])];
+        if (l == 0.0 || times.cpuMs[i] < l) l = times.cpuMs[i];
+    }
+    double sum = 0.0;
+    for (const double l : least) {
+        if (l == 0.0) return 0.0;
+        sum += l;
+    }
+    return sum;
 }
 
 void BM_ProfileCycle(benchmark::State& state, const QString& game, QSize size) {
@@ -164,7 +185,9 @@ void BM_ProfileCycle(benchmark::State& state, const QString& game, QSize size) {
 // in alternating runs of a few cycles each, so that the machine's drift
 // (another process, the clock of a shared core) falls on both alike. The
 // figure is the derived cycle's median in per cent of the measured one's,
-// in process CPU (`cpu_pct`, the manual time) and in wall time (`wall_pct`).
+// in process CPU (`cpu_pct`, the manual time) and in wall time (`wall_pct`),
+// and the same of the subtitles' least cycles (`least_pct`, leastPerSubtitle),
+// which another process on the machine moves far less.
 void BM_DerivedAgainstMeasured(benchmark::State& state, const QString& game, QSize derived, QSize measured) {
     constexpr int kRounds = 8;
     constexpr int kCyclesPerRun = 5;
@@ -194,6 +217,9 @@ void BM_DerivedAgainstMeasured(benchmark::State& state, const QString& game, QSi
         const double wallDerived = median(atDerived.wallMs);
         const double wallMeasured = median(atMeasured.wallMs);
         const double cpuPct = cpuMeasured > 0 ? 100.0 * cpuDerived / cpuMeasured : 0.0;
+        const double leastDerived = leastPerSubtitle(atDerived);
+        const double leastMeasured = leastPerSubtitle(atMeasured);
+        state.counters["least_pct"] = leastMeasured > 0 ? 100.0 * leastDerived / leastMeasured : 0.0;
         state.SetIterationTime(cpuPct / 1000.0);
         state.counters["cpu_pct"] = cpuPct;
         state.counters["wall_pct"] = wallMeasured > 0 ? 100.0 * wallDerived / wallMeasured : 0.0;
