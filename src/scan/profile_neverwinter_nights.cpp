@@ -204,9 +204,9 @@ bool isLatin(QChar c) {
 // The rows of the area's first text line (the speaker's name) with a margin
 // of white above and below; empty when the area has no text line.
 cv::Mat firstTextLine(const cv::Mat& prepared) {
-    const std::vector<cv::Range> lines = recognition::textLineRanges(prepared);
-    if (lines.empty()) return {};
     const cv::Mat grey = recognition::toGreyMask(prepared);
+    const std::vector<cv::Range> lines = recognition::textLineRanges(grey);
+    if (lines.empty()) return {};
     const int margin = lines.front().size();
     cv::Mat line;
     cv::copyMakeBorder(grey.rowRange(lines.front()), line, margin, margin, 0, 0, cv::BORDER_CONSTANT,
