@@ -332,6 +332,12 @@ void prepareRdr2(cv::Mat& image, const QString& resolution, bool fitTextHeight) 
     const GlyphMask mask = maskFor(image, row->group);
     GlyphMask output =
         fitTextHeight ? findLines(mask, nearbyGeometries(q), true) : findLines(mask, std::span(&q, 1), false);
+    // A font whose round letters reach a row above or below the row's
+    // x-height fails its geometry on every line; only then are the nearby
+    // heights tried, so a strip the row reads keeps its bands.
+    if (!fitTextHeight && output.rows <= q.s) {
+        output = findLines(mask, nearbyGeometries(q), false);
+    }
     for (const TemplatePair& pair : rdr2RewritePairs(resolution)) {
         templateRewrite(output, pair.replacement, pair.search);
     }

@@ -68,6 +68,7 @@ struct Case {
     const char* speaker;  // as drawn
     const char* expected; // as the profile hands it to the voice assignment
     unsigned seed = 1;
+    const char* line = nullptr; // else the test's common line
 };
 
 TEST(CliRecognizeProfiles, EveryProfileReadsItsGeneratedSubtitle) {
@@ -101,6 +102,9 @@ TEST(CliRecognizeProfiles, EveryProfileReadsItsGeneratedSubtitle) {
         // stop stays a full stop.
         {"Red Dead Redemption 2", {1366, 768}, "Хозея", "хозея"},
         {"Red Dead Redemption 2", {1920, 1200}, "Хозея", "хозея"},
+        // A measured row whose font reaches a row above and below the row's
+        // x-height on its round letters: the nearby heights find the line.
+        {"Red Dead Redemption 2", {3840, 2160}, "Тамара", "тамара", 1, "Здесь кто-то был совсем недавно."},
         // Resampled boxes: the lines are found by their letters, not by the
         // hit templates' pixels.
         {"Hogwarts Legacy", {1920, 1200}, "Себастьян", "себастьян", 3},
@@ -110,13 +114,14 @@ TEST(CliRecognizeProfiles, EveryProfileReadsItsGeneratedSubtitle) {
         const QString game = QString::fromUtf8(c.game);
         SCOPED_TRACE(
             QStringLiteral("%1 %2x%3").arg(game).arg(c.size.width()).arg(c.size.height()).toStdString());
+        const QString shown = c.line ? QString::fromUtf8(c.line) : line;
         framegen::FrameRequest request{game, c.size, 4,
-                                       framegen::Dialogue{QString::fromUtf8(c.speaker), line}, c.seed};
+                                       framegen::Dialogue{QString::fromUtf8(c.speaker), shown}, c.seed};
         const QImage frame = drawn(request);
         ASSERT_FALSE(frame.isNull());
         const QJsonObject voiced =
             voicedLine(work, frame, game, QStringLiteral("%1_%2.png").arg(c.game).arg(c.size.width()));
-        expectVoiced(voiced, QString::fromUtf8(c.expected), line);
+        expectVoiced(voiced, QString::fromUtf8(c.expected), shown);
     }
 }
 

@@ -13,8 +13,10 @@ namespace {
 // (o2..o3 below a white row), with pitch h + t + a few rows.
 constexpr std::array kRdr2Sizes{
     SizeStyle{1280, 720, QRect(356, 533, 568, 140), 18, 18, 82, 26, 0},
+    SizeStyle{1680, 1050, QRect(420, 743, 840, 220), 26, 26, 100, 36, 0},
     SizeStyle{1920, 1080, QRect(530, 800, 860, 154), 27, 27, 94, 37, 0},
     SizeStyle{2560, 1440, QRect(660, 1060, 1240, 260), 35, 35, 170, 47, 0},
+    SizeStyle{3840, 2160, QRect(1052, 1560, 1736, 440), 53, 53, 200, 74, 0},
 };
 
 // Fallout 4: strip rows of the game's layout with the height of the name part.
