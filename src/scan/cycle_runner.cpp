@@ -58,6 +58,12 @@ void writeDebugFiles(ScanHost& host, const Profile& profile, DebugWhen when, int
     }
 }
 
+// A derived area read without bringing it to its row's scale: text at
+// least as tall as in a 1920x1080 window, which every row reads as captured.
+bool readAsCaptured(const Profile& profile, int clientHeight) {
+    return profile.scaleFreePreparer && clientHeight >= 1080;
+}
+
 bool wantsCaptureCopy(const Profile& profile) {
     for (const DebugFile& file : profile.debugFiles)
         if (file.image == DebugImage::Capture) return true;
@@ -367,13 +373,14 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
             if (keepCapture) capture = frames[0].clone();
             // A derived area is read at the scale of the row it comes from.
             PrepareInput input{cycle.sizes.window, g.W, g.H, screen.width, run.nameRows};
-            if (run.layoutSource) {
+            const bool rescale = run.layoutSource && !readAsCaptured(profile, g.H);
+            if (run.layoutSource) input.windowSizeText = run.layoutSource->sizeText;
+            if (rescale) {
                 // The frame is replaced, not rescaled in place: the copy
                 // keeps the pixels as captured.
                 if (profile.recognition) cycle.asCaptured = frames[0];
                 for (cv::Mat& frame : frames)
                     toMeasuredScale(frame, *run.layoutSource, profile.shrink);
-                input.windowSizeText = run.layoutSource->sizeText;
                 input.W = run.layoutSource->W;
                 input.H = run.layoutSource->H;
                 input.rescaled = true;
@@ -403,8 +410,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
                 // After the preview: the window shows the strip as prepared.
                 if (!prepared.empty()) recognition::enlargeSmallText(prepared);
                 // A capture enlarged to the measured scale reads better with soft edges.
-                if (run.layoutSource && run.layoutSource->scale < 1.0)
-                    recognition::softenEnlargedSteps(prepared);
+                if (rescale && run.layoutSource->scale < 1.0) recognition::softenEnlargedSteps(prepared);
                 if (!prepared.empty()) cycle.ocr = recogniseLine(ctx, run, prepared);
                 pace(ctx, cycle.startMs);
                 host.processEvents();

@@ -173,6 +173,10 @@ struct Profile {
     // How a capture of a larger derived area is brought down to the measured
     // row's scale (a smaller one is always enlarged by whole pixels).
     Shrink shrink = Shrink::WholePixels;
+    // The preparer's rules are colour classes only, with no pixel sizes: a
+    // derived area whose text is at least as tall as at 1920x1080 is read as
+    // captured, which reads it as well as the row's scale and costs less.
+    bool scaleFreePreparer = false;
 
     BeforeCapture beforeCapture = nullptr;
     int frames = 1;                        // more than one: taken kFrameIntervalMs apart

@@ -21,6 +21,8 @@ Profile makeProfile() {
     };
     p.frames = 3;
     p.prepare = &prepare;
+    // Light-grey classes with one threshold per row.
+    p.scaleFreePreparer = true;
     p.gate = 75;
     p.parseMode = ParseMode::ColonBlank;
     p.speaker = SpeakerRule::NameCleanup;

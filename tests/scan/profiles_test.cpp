@@ -363,6 +363,32 @@ TEST_F(ProfileRun, DerivedSizeIsSaidOnceAndPreparedAtTheMeasuredScale) {
     EXPECT_EQ(state.rect, (SubtitleRect{109, 582, 1148, 102}));
 }
 
+// A preparer of colour classes only reads a derived area as captured once
+// its text is at least as tall as in a 1920x1080 window; smaller text is
+// still brought to the row's scale.
+TEST_F(ProfileRun, ScaleFreePreparerReadsTallDerivedAreasAsCaptured) {
+    struct Case {
+        int W, H;
+        cv::Size row; // the area of the row the layout comes from
+        bool asCaptured;
+    };
+    for (const Case& c : {Case{1920, 1200, {2160, 95}, true}, Case{1366, 768, {1620, 74}, false}}) {
+        SCOPED_TRACE(c.H);
+        host.screenSource =
+            capture::StillScreen(std::vector<cv::Mat>{cv::Mat(c.H, c.W, CV_8UC3, cv::Scalar(200, 40, 20))});
+        selectGame("Elden Ring", c.W, c.H);
+        std::vector<cv::Size> prepared;
+        host.onPreview = [&](const cv::Mat& image) { prepared.push_back(image.size()); };
+        host.maxCycles = 1;
+        run({});
+        ASSERT_EQ(prepared.size(), 1u);
+        const cv::Size captured(state.rect.w, state.rect.h);
+        EXPECT_NE(captured, c.row);
+        EXPECT_EQ(prepared[0], c.asCaptured ? captured : c.row);
+    }
+    EXPECT_FALSE(findProfile("Max Payne 3")->scaleFreePreparer);
+}
+
 TEST_F(ProfileRun, UnreadableSizeIsNamedOnceAndShownInTheStatus) {
     selectGame("Red Dead Redemption 2", 1024, 768);
     host.maxCycles = 3;
