@@ -1,5 +1,7 @@
 #include "recognition/small_text.h"
 
+#include "recognition/colour_filters.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -76,6 +78,15 @@ bool softenEnlargedSteps(cv::Mat& prepared) {
     // have them: 440 of 512 subtitles read right without, 460 with a blur of 1 px.
     cv::GaussianBlur(prepared, prepared, cv::Size(0, 0), 1.0);
     return true;
+}
+
+void invertedGreyEnlarged(cv::Mat& image) {
+    ensureBgr(image);
+    const cv::Mat grey = greyOf(image);
+    if (grey.empty()) return;
+    cv::Mat enlarged;
+    cv::resize(255 - grey, enlarged, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
+    cv::cvtColor(enlarged, image, cv::COLOR_GRAY2BGR);
 }
 
 bool endsWithFullStop(const cv::Mat& prepared) {

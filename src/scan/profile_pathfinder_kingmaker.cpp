@@ -4,6 +4,7 @@
 #include "capture/scale.h"
 #include "recognition/colour_filters.h"
 #include "recognition/image_scale.h"
+#include "recognition/small_text.h"
 #include "scan/cycle_runner.h"
 #include "scan/cycle_steps.h"
 #include "scan/presence_probes.h"
@@ -60,6 +61,14 @@ bool panelPresent(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
 }
 
 void prepare(std::span<const cv::Mat>, cv::Mat& image, const PrepareInput& input) {
+    // Below 1080 rows the threshold breaks the small letters; their grey
+    // reads right more often (118 against 110 of 144 subtitles of the
+    // fidelity report at 1280x720, 1280x800 and 1366x768, 47 against 45 of
+    // 48 at 1680x1050).
+    if (input.H < 1080) {
+        recognition::invertedGreyEnlarged(image);
+        return;
+    }
     recognition::greyThreshold(image, 121, 2);
     if (input.W < 1981 || input.H <= 1140)
         recognition::scaleImage(image, recognition::StretchMode::Halftone, 2.0);

@@ -186,6 +186,40 @@ TEST_F(ProbeGames, PathfinderPanelAtEachAspectRatio) {
         expectVoiced(c, seed++);
 }
 
+// Below 1080 rows the panel's small letters are read from their grey: cut
+// by the threshold they lost strokes ("сзди" for "Сэди", "прочту" for "прошу").
+TEST_F(ProbeGames, PathfinderSmallWindowsReadTheLettersWhole) {
+    struct SmallCase {
+        QSize size;
+        unsigned style; // the varied style of this seed
+        const char* speaker;
+        const char* line;
+    };
+    const SmallCase cases[] = {
+        {{1366, 768}, 40000, "Сэди", "Лошади готовы, можно ехать на север."},
+        {{1280, 720}, 40001, "Оминис", "Только не в запретную секцию, прошу тебя."},
+    };
+    const QString game = QStringLiteral("Pathfinder - Kingmaker");
+    for (const SmallCase& c : cases) {
+        SCOPED_TRACE(c.speaker);
+        framegen::FrameRequest request;
+        request.game = game;
+        request.windowSize = c.size;
+        request.seed = c.style;
+        request.frameIndex = 1;
+        request.dialogue = framegen::Dialogue{QString::fromUtf8(c.speaker), QString::fromUtf8(c.line)};
+        request.variation = framegen::randomVariation(c.style);
+        QString error;
+        const QImage image = framegen::renderProbeGameFrame(request, QString(), &error);
+        ASSERT_FALSE(image.isNull()) << error.toStdString();
+        const Scan scan = scanFrames(game, {image});
+        ASSERT_EQ(scan.voiced.size(), 1u) << describe(scan).toStdString();
+        EXPECT_EQ(scan.voiced[0].speaker, QString::fromUtf8(c.speaker).toLower())
+            << describe(scan).toStdString();
+        EXPECT_EQ(scan.voiced[0].text, QString::fromUtf8(c.line).toLower()) << describe(scan).toStdString();
+    }
+}
+
 TEST_F(ProbeGames, NeverwinterDialogueAreaAtEachScale) {
     const Case cases[] = {
         {"Neverwinter Nights Enhanced Edition",
