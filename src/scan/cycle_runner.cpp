@@ -380,7 +380,7 @@ void runProfile(ScanContext& ctx, const ProfileIdentity& identity, const Profile
                 // keeps the pixels as captured.
                 if (profile.recognition) cycle.asCaptured = frames[0];
                 for (cv::Mat& frame : frames)
-                    toMeasuredScale(frame, *run.layoutSource, profile.shrink);
+                    toMeasuredScale(frame, *run.layoutSource, profile.shrink, profile.enlarge);
                 input.W = run.layoutSource->W;
                 input.H = run.layoutSource->H;
                 input.rescaled = true;

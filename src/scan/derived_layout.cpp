@@ -159,7 +159,7 @@ std::optional<LayoutValues> deriveLayout(const QVector<LayoutRow>& rows, int W, 
     return values;
 }
 
-void toMeasuredScale(cv::Mat& frame, const LayoutSource& source, Shrink shrink) {
+void toMeasuredScale(cv::Mat& frame, const LayoutSource& source, Shrink shrink, Enlarge enlarge) {
     if (frame.empty() || source.rect.w <= 0 || source.rect.h <= 0) return;
     if (frame.cols == source.rect.w && frame.rows == source.rect.h) return;
     // Whole pixels, enlarging or shrinking: the preparers' colour classes are
@@ -180,6 +180,7 @@ void toMeasuredScale(cv::Mat& frame, const LayoutSource& source, Shrink shrink) 
                                        static_cast<double>(source.rect.h) / frame.rows);
         interpolation = factor >= 0.5 ? cv::INTER_LINEAR : cv::INTER_AREA;
     }
+    if (!smaller && enlarge == Enlarge::Smooth) interpolation = cv::INTER_CUBIC;
     cv::Mat out;
     cv::resize(frame, out, cv::Size(source.rect.w, source.rect.h), 0, 0, interpolation);
     frame = out;

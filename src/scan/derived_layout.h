@@ -66,8 +66,10 @@ int nearestMeasuredSize(const std::vector<QSize>& sizes, int W, int H);
 std::optional<LayoutValues> deriveLayout(const QVector<LayoutRow>& rows, int W, int H);
 
 // Brings a capture of the derived area to the measured row's area size;
-// `shrink` says how a larger capture is reduced.
-void toMeasuredScale(cv::Mat& frame, const LayoutSource& source, Shrink shrink = Shrink::WholePixels);
+// `shrink` says how a larger capture is reduced, `enlarge` how a smaller one
+// is enlarged.
+void toMeasuredScale(cv::Mat& frame, const LayoutSource& source, Shrink shrink = Shrink::WholePixels,
+                     Enlarge enlarge = Enlarge::WholePixels);
 
 // The log lines of a derived and of an unreadable size.
 QString derivedSizeLine(int W, int H, const QString& measuredSize);

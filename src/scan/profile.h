@@ -163,6 +163,9 @@ struct DebugFile {
 // Whole pixels keep the colour classes of a preparer exact; averaging keeps
 // the thin strokes of letters that a preparer finds by their edges.
 enum class Shrink { WholePixels, Averaged };
+// Whole pixels keep the colour classes exact; a smooth (cubic) enlargement
+// keeps the shapes of letters that a preparer finds by their rims.
+enum class Enlarge { WholePixels, Smooth };
 
 struct Profile {
     // Layout: rows by window size, or a computed layout (which always applies).
@@ -171,8 +174,9 @@ struct Profile {
     LabelKind label = LabelKind::ScreenSize;
 
     // How a capture of a larger derived area is brought down to the measured
-    // row's scale (a smaller one is always enlarged by whole pixels).
+    // row's scale, and how a smaller one is brought up to it.
     Shrink shrink = Shrink::WholePixels;
+    Enlarge enlarge = Enlarge::WholePixels;
     // The preparer's rules are colour classes only, with no pixel sizes: a
     // derived area whose text is at least as tall as at 1920x1080 is read as
     // captured, which reads it as well as the row's scale and costs less.

@@ -164,6 +164,11 @@ Profile makeProfile() {
     // letters: 28 of 48 subtitles at 2560x1440, 2560x1600 and 3840x2160
     // read right that way, 36 averaged.
     p.shrink = Shrink::Averaged;
+    // Enlarged by whole pixels, the rims of small letters get steps that
+    // the rim search cuts into wrong shapes ("тебх", "аорога"): at 1280x720,
+    // 1280x800, 1366x768 and 1680x1050, 175 of 192 subtitles read right
+    // enlarged smoothly (cubic), 166 linearly, 152 by whole pixels.
+    p.enlarge = Enlarge::Smooth;
     p.label = LabelKind::AspectAndWindow;
     p.beforeCapture = &rowLabel;
     p.recognition = &recogniseNameThenLine;

@@ -158,6 +158,9 @@ TEST(CliRecognizeProfiles, ElexReadsOtherFontsWhole) {
         {{1280, 720}, 17002, nullptr, "Сигрид", smith},
         {{1280, 720}, 17000, "URW Gothic", "Эбигейл", "Ты обещал, что это было в последний раз."},
         {{1280, 720}, 17006, "URW Gothic", "Элис", "Письмо нужно доставить до заката."},
+        // Enlarged by whole pixels, the rims' steps cut "о снова" and "всёму".
+        {{1280, 720}, 17008, nullptr, "Вера", "Он снова опоздал на целый час."},
+        {{1366, 768}, 17004, nullptr, "Мира", "Стража ищет тебя по всему городу."},
     };
     int n = 0;
     for (const FontCase& c : cases) {

@@ -144,6 +144,15 @@ TEST(ProfileLayouts, DerivedCaptureIsShrunkAsTheProfileAsks) {
     ASSERT_EQ(small.size(), cv::Size(6, 3));
     const cv::Mat values = small.reshape(1);
     EXPECT_EQ(cv::countNonZero((values != 0) & (values != 255)), 0); // no greys made
+    // A smooth enlargement keeps the shapes, with grey edges.
+    cv::Mat smooth(2, 4, CV_8UC3, cv::Scalar::all(255));
+    smooth.at<cv::Vec3b>(1, 1) = cv::Vec3b(0, 0, 0);
+    toMeasuredScale(smooth, source, Shrink::Averaged, Enlarge::Smooth);
+    ASSERT_EQ(smooth.size(), cv::Size(6, 3));
+    const cv::Mat smoothValues = smooth.reshape(1);
+    EXPECT_GT(cv::countNonZero((smoothValues != 0) & (smoothValues != 255)), 0);
+    EXPECT_EQ(findProfile("Elex")->enlarge, Enlarge::Smooth);
+    EXPECT_EQ(findProfile("Max Payne 3")->enlarge, Enlarge::WholePixels);
 }
 
 TEST(ProfileTable, EveryGameHasAnIdentityAndAProfile) {
