@@ -33,10 +33,9 @@ int enlargeSmallText(cv::Mat& prepared);
 // Returns whether the strip was changed.
 bool softenEnlargedSteps(cv::Mat& prepared);
 
-// Light text on a dark panel, too small to cut from the panel by a threshold
-// without losing the shapes of its letters ("д" and "е" read as "а"): the
-// strip becomes its grey, inverted to dark text on light and enlarged twice
-// smoothly, and the engine reads the grey edges.
+// Letters on a plain panel, too small to cut from it by a threshold without
+// losing their shapes ("д" and "е" read as "а"): the strip becomes its grey,
+// inverted and enlarged twice smoothly, and the engine reads the grey edges.
 void invertedGreyEnlarged(cv::Mat& image);
 
 // Whether the last text line of a prepared strip (dark ink on white) ends in

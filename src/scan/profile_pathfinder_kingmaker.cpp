@@ -64,7 +64,8 @@ void prepare(std::span<const cv::Mat>, cv::Mat& image, const PrepareInput& input
     // Below 1080 rows the threshold breaks the small letters; their grey
     // reads right more often (118 against 110 of 144 subtitles of the
     // fidelity report at 1280x720, 1280x800 and 1366x768, 47 against 45 of
-    // 48 at 1680x1050).
+    // 48 at 1680x1050). Light on dark, as inverted, reads 2 more of the
+    // varied style than the panel's own dark on light.
     if (input.H < 1080) {
         recognition::invertedGreyEnlarged(image);
         return;
