@@ -80,12 +80,12 @@ bool softenEnlargedSteps(cv::Mat& prepared) {
     return true;
 }
 
-void invertedGreyEnlarged(cv::Mat& image) {
+void greyEnlarged(cv::Mat& image) {
     ensureBgr(image);
     const cv::Mat grey = greyOf(image);
     if (grey.empty()) return;
     cv::Mat enlarged;
-    cv::resize(255 - grey, enlarged, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
+    cv::resize(grey, enlarged, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
     cv::cvtColor(enlarged, image, cv::COLOR_GRAY2BGR);
 }
 

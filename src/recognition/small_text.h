@@ -33,10 +33,10 @@ int enlargeSmallText(cv::Mat& prepared);
 // Returns whether the strip was changed.
 bool softenEnlargedSteps(cv::Mat& prepared);
 
-// Letters on a plain panel, too small to cut from it by a threshold without
-// losing their shapes ("д" and "е" read as "а"): the strip becomes its grey,
-// inverted and enlarged twice smoothly, and the engine reads the grey edges.
-void invertedGreyEnlarged(cv::Mat& image);
+// Dark letters on a light panel, too small to cut from it by a threshold
+// without losing their shapes ("д" and "е" read as "а"): the strip becomes
+// its grey, enlarged twice smoothly, and the engine reads the grey edges.
+void greyEnlarged(cv::Mat& image);
 
 // Whether the last text line of a prepared strip (dark ink on white) ends in
 // a full stop: its rightmost ink is a small compact blob, no wider and no
