@@ -283,9 +283,11 @@ TEST(Rdr2PreparerTest, OffCentreLineKeepsBothEnds) {
 }
 
 // A centred 1920x1080 line whose letters' x-height is the measured one, one
-// row more, two rows less: text brought from another window size. The
-// search as measured finds only the first; asked to fit, it finds them all,
-// each in a band as much taller or lower as its x-height.
+// row more, two rows less: text brought from another window size, or a font
+// whose round letters reach past the measured x-height. Asked to fit, the
+// search finds them all, each in a band as much taller or lower as its
+// x-height; as measured it finds the same, the row's own geometry having
+// found no line.
 TEST(Rdr2PreparerTest, RescaledTextIsFittedToTheMeasuredHeight) {
     for (const int xHeight : {15, 16, 13}) {
         cv::Mat strip = filled(860, 60, 0, 0, 0);
@@ -294,7 +296,7 @@ TEST(Rdr2PreparerTest, RescaledTextIsFittedToTheMeasuredHeight) {
         cv::Mat asMeasured = strip.clone();
         prepareRdr2(asMeasured, "1920x1080");
         prepareRdr2(strip, "1920x1080", true);
-        EXPECT_EQ(asMeasured.rows, xHeight == 15 ? 2 + 27 + 2 : 2) << xHeight;
+        EXPECT_EQ(asMeasured.rows, 2 + 27 + (xHeight - 15) + 2) << xHeight;
         EXPECT_EQ(strip.rows, 2 + 27 + (xHeight - 15) + 2) << xHeight;
         EXPECT_GT(test::countBlack(strip), 0) << xHeight;
     }
