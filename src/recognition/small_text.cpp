@@ -85,7 +85,7 @@ void greyEnlarged(cv::Mat& image) {
     const cv::Mat grey = greyOf(image);
     if (grey.empty()) return;
     cv::Mat enlarged;
-    cv::resize(grey, enlarged, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
+    cv::resize(grey, enlarged, cv::Size(), 2.0, 2.0, cv::INTER_LINEAR);
     cv::cvtColor(enlarged, image, cv::COLOR_GRAY2BGR);
 }
 

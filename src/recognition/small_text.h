@@ -35,7 +35,7 @@ bool softenEnlargedSteps(cv::Mat& prepared);
 
 // Dark letters on a light panel, too small to cut from it by a threshold
 // without losing their shapes ("д" and "е" read as "а"): the strip becomes
-// its grey, enlarged twice smoothly, and the engine reads the grey edges.
+// its grey, enlarged twice (bilinear), and the engine reads the grey edges.
 void greyEnlarged(cv::Mat& image);
 
 // Whether the last text line of a prepared strip (dark ink on white) ends in

@@ -61,12 +61,12 @@ bool panelPresent(ScanContext& ctx, RunState& run, CycleInfo& cycle) {
 }
 
 void prepare(std::span<const cv::Mat>, cv::Mat& image, const PrepareInput& input) {
-    // Below 1080 rows the threshold breaks the small letters; their grey
-    // reads right more often (117 against 110 of 144 subtitles of the
-    // fidelity report at 1280x720, 1280x800 and 1366x768, 47 against 45 of
-    // 48 at 1680x1050), and the engine reads it faster (about 55 ms against
-    // 80). Inverted to light on dark, it read one more subtitle but took
-    // 140 ms: the engine reads such a strip twice.
+    // Below 1080 rows the threshold breaks the small letters; their grey,
+    // doubled bilinearly, reads right more often (128 against 110 of 144
+    // subtitles of the fidelity report at 1280x720, 1280x800 and 1366x768;
+    // cubic 117, 1.5x 110, 2.5x 108; 47 against 45 of 48 at 1680x1050), and
+    // the engine reads it faster (about 55 ms against 80). Inverted to light
+    // on dark, it took 140 ms: the engine reads such a strip twice.
     if (input.H < 1080) {
         recognition::greyEnlarged(image);
         return;
